@@ -1,0 +1,28 @@
+# The two everyday commands: `make run` starts Bifold, `make test` runs every test.
+# Both install what is missing first and build in the debug preset.
+
+PRESET ?= debug
+
+.PHONY: run test deps build asan-test format release
+
+deps:
+	@scripts/install-deps
+
+build: deps
+	@cmake --preset $(PRESET) >/dev/null
+	@cmake --build --preset $(PRESET)
+
+run: build
+	@build/$(PRESET)/src/BifoldApp/bifold
+
+test: build
+	@ctest --preset $(PRESET)
+
+asan-test:
+	@$(MAKE) --no-print-directory test PRESET=asan
+
+release:
+	@$(MAKE) --no-print-directory build PRESET=release
+
+format:
+	@git ls-files '*.cpp' '*.h' | xargs clang-format-19 -i

@@ -1,0 +1,43 @@
+#include "Dependencies.h"
+
+#include <utility>
+
+namespace Bifold {
+
+Dependencies Dependencies::live()
+{
+    Dependencies dependencies;
+    dependencies.context = Context::live;
+    return dependencies;
+}
+
+Dependencies Dependencies::preview()
+{
+    Dependencies dependencies;
+    dependencies.context = Context::preview;
+    return dependencies;
+}
+
+Dependencies Dependencies::test()
+{
+    Dependencies dependencies;
+    dependencies.context = Context::test;
+    return dependencies;
+}
+
+Dependencies &Dependencies::current()
+{
+    static Dependencies installed = live();
+    return installed;
+}
+
+ScopedDependencies::ScopedDependencies(Dependencies dependencies)
+    : m_previous(std::exchange(Dependencies::current(), std::move(dependencies)))
+{}
+
+ScopedDependencies::~ScopedDependencies()
+{
+    Dependencies::current() = std::move(m_previous);
+}
+
+} // namespace Bifold

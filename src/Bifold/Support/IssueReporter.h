@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QLoggingCategory>
+#include <QString>
+
+#include <exception>
+
+namespace Bifold {
+
+// Unexpected failures of background work (database writes, launcher reads, unimplemented test
+// operations) are reported here as fault-level log records; nothing is shown to the user.
+Q_DECLARE_LOGGING_CATEGORY(lcIssues)
+
+// Records one fault-level entry.
+void reportIssue(const QString &message);
+
+// Records the error held by error (its what() text, or the message of a DiskActionError).
+void reportIssue(std::exception_ptr error);
+
+} // namespace Bifold

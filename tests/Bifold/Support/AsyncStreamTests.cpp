@@ -1,0 +1,108 @@
+#include "Bifold/Support/AsyncStream.h"
+
+#include "TestSupport/Coroutines.h"
+
+#include <QCoroTask>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <thread>
+#include <vector>
+
+namespace Bifold {
+namespace {
+
+using Stream = AsyncStream<std::pair<int, int>>;
+
+QCoro::Task<std::vector<std::pair<int, int>>> drain(Stream stream)
+{
+    std::vector<std::pair<int, int>> received;
+    while (auto value = co_await stream.next())
+        received.push_back(*value);
+    co_return received;
+}
+
+TEST(AsyncStream, EverySendFromFourThreadsArrivesInEachSendersOrder)
+{
+    auto [stream, continuation] = Stream::make();
+    constexpr int perSender = 2500;
+    std::vector<std::thread> senders;
+    std::atomic<int> done{0};
+    for (int sender = 0; sender < 4; ++sender) {
+        senders.emplace_back([&, sender, continuation = continuation] {
+            for (int i = 0; i < perSender; ++i)
+                continuation.send({sender, i});
+            if (++done == 4)
+                continuation.finish();
+        });
+    }
+    const auto received = Testing::await(drain(std::move(stream)));
+    for (std::thread &thread : senders)
+        thread.join();
+
+    ASSERT_EQ(received.size(), 4u * perSender);
+    std::map<int, int> next;
+    for (const auto &[sender, index] : received) {
+        EXPECT_EQ(index, next[sender]) << "sender " << sender;
+        next[sender] = index + 1;
+    }
+}
+
+TEST(AsyncStream, FinishingWithAnErrorRethrowsAfterTheBufferedValues)
+{
+    auto [stream, continuation] = AsyncStream<int>::make();
+    continuation.send(1);
+    continuation.finish(std::make_exception_ptr(std::runtime_error("broken")));
+    continuation.finish(); // a second finish changes nothing
+
+    auto consume = [](AsyncStream<int> s) -> QCoro::Task<int> {
+        int sum = 0;
+        try {
+            while (auto value = co_await s.next())
+                sum += *value;
+        } catch (const std::runtime_error &) {
+            sum += 100;
+        }
+        co_return sum;
+    };
+    EXPECT_EQ(Testing::await(consume(std::move(stream))), 101);
+}
+
+TEST(AsyncStream, StoppingAnIdleConsumerEndsItsWaitAndTellsTheProducer)
+{
+    auto [stream, continuation] = AsyncStream<int>::make();
+    std::atomic<bool> producerTold{false};
+    continuation.setOnTermination([&] { producerTold = true; });
+
+    std::stop_source stop;
+    QTimer::singleShot(10, [&] { stop.request_stop(); });
+    auto consume = [](AsyncStream<int> s, std::stop_token token) -> QCoro::Task<bool> {
+        const auto value = co_await s.next(token);
+        co_return value.has_value();
+    };
+    EXPECT_FALSE(Testing::await(consume(std::move(stream), stop.get_token())));
+    EXPECT_TRUE(producerTold.load());
+    EXPECT_FALSE(continuation.send(5));
+    EXPECT_TRUE(continuation.isTerminated());
+}
+
+TEST(AsyncStream, DroppingTheStreamTerminatesTheProducerOnce)
+{
+    int calls = 0;
+    std::optional<AsyncStream<int>::Continuation> kept;
+    {
+        auto [stream, continuation] = AsyncStream<int>::make();
+        continuation.setOnTermination([&] { ++calls; });
+        kept.emplace(continuation);
+    }
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(kept->send(1));
+    kept->finish();
+    EXPECT_EQ(calls, 1);
+}
+
+} // namespace
+} // namespace Bifold

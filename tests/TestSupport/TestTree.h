@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Bifold/Listing/FileURL.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <initializer_list>
+
+namespace Bifold::Testing {
+
+// A temporary folder filled from a list of relative paths: "a.txt" is an empty file,
+// "sub/b.bin" a file inside a made-up folder, "empty/" a folder. Removed with everything in it
+// when the tree is destroyed (permissions are restored first).
+class TestTree
+{
+public:
+    explicit TestTree(std::initializer_list<const char *> paths = {});
+    ~TestTree();
+
+    TestTree(const TestTree &) = delete;
+    TestTree &operator=(const TestTree &) = delete;
+
+    // The root folder's path, without a trailing "/".
+    [[nodiscard]] const QByteArray &root() const noexcept { return m_root; }
+    [[nodiscard]] QByteArray path(const char *relative) const;
+    [[nodiscard]] FileURL url(const char *relative = "") const;
+
+    // Creates or replaces a file with the given bytes; folders on the way are made.
+    void write(const char *relative, const QByteArray &contents) const;
+    void makeDirectory(const char *relative) const;
+    void makeSymlink(const char *relative, const char *target) const;
+    [[nodiscard]] QByteArray read(const char *relative) const;
+
+private:
+    QByteArray m_root;
+};
+
+} // namespace Bifold::Testing
