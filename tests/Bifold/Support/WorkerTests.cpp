@@ -1,0 +1,32 @@
+#include "Bifold/Support/Worker.h"
+
+#include "Bifold/Listing/DiskErrors.h"
+#include "TestSupport/Coroutines.h"
+
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace Bifold {
+namespace {
+
+TEST(Worker, RunsOffTheMainThreadAndRethrowsTheProjectsErrorsUnchanged)
+{
+    QThread *const mainThread = QThread::currentThread();
+    const bool ranElsewhere = Testing::await(
+        runOnWorker([mainThread] { return QThread::currentThread() != mainThread; }));
+    EXPECT_TRUE(ranElsewhere);
+
+    const auto failing = []() -> QCoro::Task<QString> {
+        try {
+            co_await runOnWorker([] { throw DiskActionError(QStringLiteral("No space left")); });
+        } catch (const DiskActionError &error) {
+            co_return error.message();
+        }
+        co_return QString();
+    };
+    EXPECT_EQ(Testing::await(failing()), QStringLiteral("No space left"));
+}
+
+} // namespace
+} // namespace Bifold
