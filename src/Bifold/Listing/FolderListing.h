@@ -1,0 +1,29 @@
+#pragma once
+
+#include "Bifold/Listing/FileURL.h"
+#include "Bifold/Listing/ListingSnapshot.h"
+#include "Bifold/Listing/LoadRequest.h"
+
+#include <QString>
+
+#include <optional>
+#include <stop_token>
+
+// The file-system service is a set of free functions in the namespace PanelListing, declared
+// across the headers of Listing/ and Transfer/. Functions that touch the disk block and say so;
+// the disk client runs them on the worker pool.
+namespace Bifold::PanelListing {
+
+// Lists a location: the volumes for every location, plus the folder's entries in display order.
+// A folder that cannot be listed is a snapshot carrying the system's description. Blocks;
+// throws only OperationCancelled.
+[[nodiscard]] ListingSnapshot load(const LoadRequest &request, const std::stop_token &stop);
+
+// The URL's standardized path with one trailing "/" removed ("/" stays "/"). No I/O.
+[[nodiscard]] QString canonicalPath(const FileURL &url);
+
+// The mount point (canonical path) of the file system that holds the item itself, from all
+// mounts of the process; nothing when it cannot be told. Blocks.
+[[nodiscard]] std::optional<QString> volumePath(const FileURL &url);
+
+} // namespace Bifold::PanelListing
