@@ -12,6 +12,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -217,6 +218,24 @@ TEST(SearchEngine, SymbolicLinksAreReportedButNeverEntered)
         if (hit.name == u"link.txt")
             EXPECT_TRUE(hit.isSymlink && !hit.isDirectory && !hit.size);
     }
+}
+
+TEST(SearchEngine, AFolderMountedInsideItselfIsNotEnteredAgain)
+{
+    if (!Testing::isRoot())
+        GTEST_SKIP() << "binding a folder into itself needs root";
+    TestTree tree({"a.txt", "sub/loop/"});
+    const QByteArray loop = tree.path("sub/loop");
+    if (::mount(tree.root().constData(), loop.constData(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "bind mounts are not available here";
+    struct Unmount
+    {
+        QByteArray path;
+        ~Unmount() { ::umount2(path.constData(), MNT_DETACH); }
+    } unmount{loop};
+
+    // The mount is the start folder itself, so it is reported but not walked a second time.
+    EXPECT_EQ(searchPaths(tree, requestFor(tree, "")), (Paths{"a.txt", "sub", "sub/loop"}));
 }
 
 TEST(SearchEngine, ShallowSearchListsOnlyTheFoldersOwnEntries)
