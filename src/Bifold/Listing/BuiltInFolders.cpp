@@ -1,6 +1,7 @@
 #include "ItemOperations.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -101,13 +102,19 @@ namespace {
     return result;
 }
 
-[[nodiscard]] BuiltInFolder userFolder(const char *id, const char *title, const char *key,
+[[nodiscard]] QString title(const char *englishTitle)
+{
+    return QCoreApplication::translate("PanelListing", englishTitle);
+}
+
+// The title is shown to the user and translated; the fallback folder's name on disk stays English.
+[[nodiscard]] BuiltInFolder userFolder(const char *id, const char *name, const char *key,
                                        const QByteArray &home)
 {
     QByteArray path = userDirectory(QByteArray(key), home);
     if (path.isEmpty())
-        path = (home == "/" ? home : home + '/') + title;
-    return BuiltInFolder{QString::fromLatin1(id), QString::fromLatin1(title), urlFromBytes(path)};
+        path = (home == "/" ? home : home + '/') + name;
+    return BuiltInFolder{QString::fromLatin1(id), title(name), urlFromBytes(path)};
 }
 
 } // namespace
@@ -116,10 +123,14 @@ QList<BuiltInFolder> builtInFolders()
 {
     const QByteArray home = homeDirectory();
     return {
-        BuiltInFolder{QStringLiteral("home"), QStringLiteral("Home"), urlFromBytes(home)},
-        userFolder("documents", "Documents", "XDG_DOCUMENTS_DIR", home),
-        userFolder("downloads", "Downloads", "XDG_DOWNLOAD_DIR", home),
-        userFolder("desktop", "Desktop", "XDG_DESKTOP_DIR", home),
+        BuiltInFolder{QStringLiteral("home"), title(QT_TRANSLATE_NOOP("PanelListing", "Home")),
+                      urlFromBytes(home)},
+        userFolder("documents", QT_TRANSLATE_NOOP("PanelListing", "Documents"), "XDG_DOCUMENTS_DIR",
+                   home),
+        userFolder("downloads", QT_TRANSLATE_NOOP("PanelListing", "Downloads"), "XDG_DOWNLOAD_DIR",
+                   home),
+        userFolder("desktop", QT_TRANSLATE_NOOP("PanelListing", "Desktop"), "XDG_DESKTOP_DIR",
+                   home),
     };
 }
 
