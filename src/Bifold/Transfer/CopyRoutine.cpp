@@ -155,8 +155,8 @@ private:
     {
         report(CopyStage::itemStarted, CopyEntryKind::directory);
         // Opening the source first means an unreadable folder leaves nothing behind.
-        const int sourceFd = openat(sourceDirectory, sourceName,
-                                    O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int sourceFd =
+            openat(sourceDirectory, sourceName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (sourceFd < 0)
             failWithErrno();
         const DirectoryStream source(fdopendir(sourceFd));

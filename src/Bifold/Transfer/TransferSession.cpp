@@ -94,7 +94,8 @@ TransferProgress TransferSession::progress() const
 void TransferSession::emitProgress(std::unique_lock<std::mutex> lock, Throttle throttle)
 {
     const BootClock::time_point now = m_clock();
-    if (throttle == Throttle::apply && m_state.lastEmit && now - *m_state.lastEmit < throttleInterval)
+    if (throttle == Throttle::apply && m_state.lastEmit &&
+        now - *m_state.lastEmit < throttleInterval)
         return;
     m_state.lastEmit = now;
     TransferProgress snapshot = m_state.progress(m_title, now);
