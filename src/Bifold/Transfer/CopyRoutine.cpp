@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
@@ -22,9 +23,15 @@ namespace Bifold {
 
 namespace {
 
-// The read/write fallback moves data through a buffer of this size; it is also its progress
-// step.
-constexpr size_t bufferBytes = size_t{1} << 20;
+// The read/write fallback moves data through a buffer of this size, which is also its progress
+// step. A buffer that stays in the processor's cache copies markedly faster than a larger one.
+constexpr size_t bufferBytes = size_t{128} << 10;
+constexpr size_t pageBytes = 4096;
+
+struct FreeDeleter
+{
+    void operator()(char *memory) const { std::free(memory); }
+};
 
 // Internal control flow: a failing step and a stop unwind to copyRecursively, which turns them
 // into its result.
@@ -299,8 +306,15 @@ private:
 
     void readAndWrite(int source, int target, int64_t copied)
     {
-        if (!m_buffer)
-            m_buffer = std::make_unique_for_overwrite<char[]>(bufferBytes);
+        if (!m_buffer) {
+            // Page-aligned: the kernel copies into and out of an unaligned buffer at about half
+            // the speed.
+            m_buffer.reset(static_cast<char *>(std::aligned_alloc(pageBytes, bufferBytes)));
+            if (!m_buffer)
+                fail(ENOMEM);
+        }
+        // Lets the kernel read ahead further; a failure only costs speed.
+        posix_fadvise(source, 0, 0, POSIX_FADV_SEQUENTIAL);
         for (;;) {
             const ssize_t n = ::read(source, m_buffer.get(), bufferBytes);
             if (n == 0)
@@ -456,7 +470,7 @@ private:
     // The current entry's source path and where its name begins.
     std::string m_path;
     size_t m_nameStart = 0;
-    std::unique_ptr<char[]> m_buffer;
+    std::unique_ptr<char, FreeDeleter> m_buffer;
     // Pairs of source and target devices between which cloning or in-kernel copying was found
     // not to work in this run.
     std::pair<dev_t, dev_t> m_noClone{~dev_t{0}, ~dev_t{0}};

@@ -280,6 +280,7 @@ TEST(CopyRoutine, ReportsEveryEntryOnceWithItsStagesInOrder)
         void (*build)(const TestTree &);
         std::vector<RecordedEvent> expected;
         std::string lastSourcePath;
+        const char *sourceSuffix = "";
     };
     const Case cases[] = {
         {"a file",
@@ -299,6 +300,14 @@ TEST(CopyRoutine, ReportsEveryEntryOnceWithItsStagesInOrder)
          },
          {{itemStarted, symbolicLink, "item", 0, 0}, {itemFinished, symbolicLink, "item", 0, 0}},
          "item"},
+        {"a link to a folder named with a trailing slash",
+         [](const TestTree &t) {
+             t.makeDirectory("folder");
+             t.makeSymlink("item", "folder");
+         },
+         {{itemStarted, symbolicLink, "item", 0, 0}, {itemFinished, symbolicLink, "item", 0, 0}},
+         "item",
+         "/"},
         {"a FIFO",
          [](const TestTree &t) { mkfifo(t.path("item").constData(), 0644); },
          {{itemStarted, special, "item", 0, 0}, {itemFinished, special, "item", 0, 0}},
@@ -326,8 +335,8 @@ TEST(CopyRoutine, ReportsEveryEntryOnceWithItsStagesInOrder)
         c.build(tree);
         std::vector<RecordedEvent> events;
         std::string lastSourcePath;
-        const CopyResult result =
-            copyRecursively(tree.path("item"), tree.path("copy"), [&](const CopyEvent &event) {
+        const CopyResult result = copyRecursively(
+            tree.path("item") + c.sourceSuffix, tree.path("copy"), [&](const CopyEvent &event) {
                 events.push_back({event.stage, event.kind, std::string(event.name), event.size,
                                   event.copiedBytes});
                 lastSourcePath = event.sourcePath;
