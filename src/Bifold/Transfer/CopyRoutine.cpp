@@ -106,7 +106,9 @@ public:
             failWithErrno();
         const size_t slash = m_path.find_last_of('/');
         const size_t nameStart = slash == std::string::npos || m_path.size() == 1 ? 0 : slash + 1;
-        copyEntry(AT_FDCWD, m_path.c_str(), AT_FDCWD, targetPath.c_str(), nameStart, status);
+        // A copy of its own, since m_path grows and shrinks during the walk.
+        const std::string sourcePath = m_path;
+        copyEntry(AT_FDCWD, sourcePath.c_str(), AT_FDCWD, targetPath.c_str(), nameStart, status);
     }
 
 private:
