@@ -1,0 +1,69 @@
+# Copy: Bifold's copy routine (bench/copy.cpp, progress into a transfer session) against cp.
+#   copy-large      one 1 GiB file, disk to disk, against cp
+#   copy-small      a tree of 20,000 files of 4 KiB, disk to disk, against cp -a
+#   copy-large-shm  the large file from /dev/shm to disk
+#   copy-small-shm  the tree from /dev/shm to disk
+# Options (environment): BIFOLD_BENCH_RUNS (default 5), BIFOLD_BENCH_DIR (a folder on the disk,
+# default /var/tmp), BIFOLD_BENCH_LARGE_MIB (default 1024).
+# To add a figure, build its fixture once below and add one compare line.
+
+runs=${BIFOLD_BENCH_RUNS:-5}
+large_mib=${BIFOLD_BENCH_LARGE_MIB:-1024}
+disk=$(mktemp -d "${BIFOLD_BENCH_DIR:-/var/tmp}/bifold-bench-copy.XXXXXX")
+shm=$(mktemp -d /dev/shm/bifold-bench-copy.XXXXXX)
+trap 'rm -rf "$disk" "$shm"' EXIT
+
+# make_large DIR: DIR/large, incompressible.
+make_large() {
+    head -c "$((large_mib << 20))" /dev/urandom >"$1/large"
+}
+
+# make_small DIR: DIR/small, 20 folders of 1,000 files of 4 KiB each.
+make_small() {
+    mkdir "$1/small"
+    for ((folder = 0; folder < 20; folder++)); do
+        mkdir "$1/small/f$folder"
+        head -c $((1000 * 4096)) /dev/urandom | split -b 4096 -a 3 - "$1/small/f$folder/"
+    done
+}
+
+# once TARGET COMMAND...: the wall time of one run of COMMAND into a fresh TARGET. The target
+# is removed and the disk synced beforehand, outside the measured time, so that write-back of
+# the previous run does not slow this one.
+once() {
+    local target=$1
+    shift
+    rm -rf "$target"
+    sync
+    median_seconds 1 "$@"
+}
+
+# median: the median of the numbers on standard input.
+median() {
+    sort -g | awk '{a[NR]=$1} END {printf "%.4f\n", (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'
+}
+
+# compare NAME TOOL SOURCE COMMAND...: times Bifold's copy of SOURCE against COMMAND SOURCE
+# TARGET, alternating the two for $runs runs each, and reports the medians.
+compare() {
+    local name=$1 tool=$2 source=$3
+    shift 3
+    local target="$disk/target" ours=() theirs=()
+    for ((run = 0; run < runs; run++)); do
+        ours+=("$(once "$target" "$BIFOLD_BENCH_BIN/copy" "$source" "$target")")
+        theirs+=("$(once "$target" "$@" "$source" "$target")")
+    done
+    rm -rf "$target"
+    report "$name" "$(printf '%s\n' "${ours[@]}" | median)" "$tool" \
+        "$(printf '%s\n' "${theirs[@]}" | median)"
+}
+
+make_large "$disk"
+make_small "$disk"
+make_large "$shm"
+make_small "$shm"
+
+compare copy-large cp "$disk/large" cp
+compare copy-small cp "$disk/small" cp -a
+compare copy-large-shm cp "$shm/large" cp
+compare copy-small-shm cp "$shm/small" cp -a
