@@ -1,0 +1,126 @@
+#include "ItemOperations.h"
+
+#include <QByteArray>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <string_view>
+#include <vector>
+
+namespace Bifold::PanelListing {
+
+namespace {
+
+[[nodiscard]] QByteArray withoutTrailingSlashes(QByteArray path)
+{
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    return path;
+}
+
+[[nodiscard]] FileURL urlFromBytes(const QByteArray &path)
+{
+    return FileURL::fromEncodedPath(
+        std::string_view(path.constData(), static_cast<size_t>(path.size())));
+}
+
+// The home folder as the exact bytes of $HOME, else the password database's entry.
+[[nodiscard]] QByteArray homeDirectory()
+{
+    QByteArray home = qgetenv("HOME");
+    if (home.isEmpty()) {
+        std::vector<char> buffer(16384);
+        passwd entry{};
+        passwd *found = nullptr;
+        if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
+            found != nullptr && found->pw_dir != nullptr)
+            home = found->pw_dir;
+    }
+    if (home.isEmpty())
+        home = "/";
+    return withoutTrailingSlashes(home);
+}
+
+[[nodiscard]] QByteArray readSmallFile(const QByteArray &path)
+{
+    QByteArray contents;
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return contents;
+    char buffer[4096];
+    ssize_t count = 0;
+    // The file is a handful of lines; anything far beyond that is not a user-dirs file.
+    while (contents.size() < 65536 && (count = ::read(fd, buffer, sizeof buffer)) > 0)
+        contents.append(buffer, count);
+    ::close(fd);
+    return contents;
+}
+
+// The value of one XDG_*_DIR entry, as xdg-user-dirs writes it: "$HOME/Name" or an absolute
+// path, in double quotes with backslash escapes. Nothing when the value is neither.
+[[nodiscard]] QByteArray userDirectoryValue(const QByteArray &value, const QByteArray &home)
+{
+    QByteArray text;
+    if (value.startsWith('"')) {
+        for (qsizetype i = 1; i < value.size() && value[i] != '"'; ++i) {
+            if (value[i] == '\\' && i + 1 < value.size())
+                ++i;
+            text.append(value[i]);
+        }
+    } else {
+        text = value.trimmed();
+    }
+    if (text == "$HOME" || text.startsWith("$HOME/"))
+        return withoutTrailingSlashes(home + text.mid(5));
+    if (text.startsWith('/'))
+        return withoutTrailingSlashes(text);
+    return {};
+}
+
+// The folder the user's user-dirs.dirs names for a key such as "XDG_DOCUMENTS_DIR". The file is
+// read on every call, so a change made while the program runs is seen. As in the shell that
+// normally reads it, the last assignment of a key wins.
+[[nodiscard]] QByteArray userDirectory(const QByteArray &key, const QByteArray &home)
+{
+    QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
+    if (!configHome.startsWith('/'))
+        configHome = home + "/.config";
+    const QByteArray contents = readSmallFile(configHome + "/user-dirs.dirs");
+
+    QByteArray result;
+    for (const QByteArray &rawLine : contents.split('\n')) {
+        const QByteArray line = rawLine.trimmed();
+        if (line.startsWith('#') || !line.startsWith(key) || line.size() <= key.size() ||
+            line[key.size()] != '=')
+            continue;
+        if (QByteArray value = userDirectoryValue(line.mid(key.size() + 1), home); !value.isEmpty())
+            result = std::move(value);
+    }
+    return result;
+}
+
+[[nodiscard]] BuiltInFolder userFolder(const char *id, const char *title, const char *key,
+                                       const QByteArray &home)
+{
+    QByteArray path = userDirectory(QByteArray(key), home);
+    if (path.isEmpty())
+        path = (home == "/" ? home : home + '/') + title;
+    return BuiltInFolder{QString::fromLatin1(id), QString::fromLatin1(title), urlFromBytes(path)};
+}
+
+} // namespace
+
+QList<BuiltInFolder> builtInFolders()
+{
+    const QByteArray home = homeDirectory();
+    return {
+        BuiltInFolder{QStringLiteral("home"), QStringLiteral("Home"), urlFromBytes(home)},
+        userFolder("documents", "Documents", "XDG_DOCUMENTS_DIR", home),
+        userFolder("downloads", "Downloads", "XDG_DOWNLOAD_DIR", home),
+        userFolder("desktop", "Desktop", "XDG_DESKTOP_DIR", home),
+    };
+}
+
+} // namespace Bifold::PanelListing

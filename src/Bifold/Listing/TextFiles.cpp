@@ -1,0 +1,240 @@
+#include "TextFiles.h"
+
+#include "Bifold/Listing/DiskErrors.h"
+#include "Bifold/Listing/ItemIdentity.h"
+#include "Bifold/Listing/SymlinkResolution.h"
+#include "Bifold/Listing/TextBytes.h"
+#include "Bifold/Support/Cancellation.h"
+#include "Bifold/Support/SystemError.h"
+#include "Bifold/Support/UniqueFd.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QStringDecoder>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace Bifold::PanelListing {
+
+namespace {
+
+// Both modes keep at most one MiB; view mode reads one byte more to learn whether the file goes on.
+constexpr qsizetype textLimit = 1'048'576;
+constexpr qsizetype readLimit = textLimit + 1;
+
+[[noreturn]] void throwSystemError(int error)
+{
+    throw DiskActionError(systemErrorDescription(error));
+}
+
+[[noreturn]] void throwNotText()
+{
+    throw DiskActionError(QCoreApplication::translate("PanelListing", "This file is not text."));
+}
+
+[[noreturn]] void throwTooLarge()
+{
+    throw DiskActionError(
+        QCoreApplication::translate("PanelListing", "This file is too large to edit."));
+}
+
+// The size of the item at the path itself (for a link, the link's own size): a cheap first
+// refusal of large files that needs no open.
+[[nodiscard]] std::optional<uint64_t> fileByteCount(const FileURL &url)
+{
+    struct stat status{};
+    if (::lstat(url.encodedPath().constData(), &status) != 0)
+        return std::nullopt;
+    return static_cast<uint64_t>(status.st_size);
+}
+
+// Opens the file a path leads to, following links, for reading. Only a regular file is opened
+// for real: a FIFO, socket or device is refused before it is opened, and the opened descriptor
+// is checked again, because the item may have been swapped in between. O_NONBLOCK keeps even
+// that second case from waiting for a writer that never comes.
+[[nodiscard]] UniqueFd openRegularFile(const QByteArray &path, struct stat &status)
+{
+    const auto checkKind = [](const struct stat &kind) {
+        if (S_ISDIR(kind.st_mode))
+            throwSystemError(EISDIR);
+        if (!S_ISREG(kind.st_mode))
+            throwNotText();
+    };
+    if (::stat(path.constData(), &status) != 0)
+        throwSystemError(errno);
+    checkKind(status);
+    UniqueFd file(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!file)
+        throwSystemError(errno);
+    if (::fstat(file.get(), &status) != 0)
+        throwSystemError(errno);
+    checkKind(status);
+    return file;
+}
+
+// Reads at most count bytes from the start of an open file. The file's reported size only sizes
+// the first buffer: files such as those under /proc report none and still have contents.
+[[nodiscard]] QByteArray readPrefix(int fd, qsizetype count, off_t reportedSize)
+{
+    QByteArray bytes;
+    bytes.resize(std::clamp<qsizetype>(static_cast<qsizetype>(reportedSize) + 1, 4096, count));
+    qsizetype length = 0;
+    while (length < count) {
+        if (length == bytes.size())
+            bytes.resize(std::min(count, bytes.size() * 2));
+        const ssize_t got =
+            ::read(fd, bytes.data() + length, static_cast<size_t>(bytes.size() - length));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throwSystemError(errno);
+        }
+        if (got == 0)
+            break;
+        length += got;
+    }
+    bytes.truncate(length);
+    return bytes;
+}
+
+// Text exactly as the bytes hold it: a leading byte-order mark stays part of the text, so that
+// saving an opened file does not change what the user did not touch.
+[[nodiscard]] QString decodedText(std::string_view bytes)
+{
+    if (!isText(bytes))
+        throwNotText();
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
+
+void writeAll(int fd, const QByteArray &bytes)
+{
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t count =
+            ::write(fd, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            throwSystemError(errno);
+        }
+        written += count;
+    }
+}
+
+// Gives the new file what the replaced one had: owner and group, permission bits and extended
+// attributes (which also carry access control lists). Each is kept where the system permits it;
+// an unprivileged user cannot give a file away, and some attribute namespaces are reserved.
+void keepAttributes(int fd, const QByteArray &originalPath, const struct stat &original)
+{
+    if (original.st_uid != ::geteuid() || original.st_gid != ::getegid()) {
+        if (::fchown(fd, original.st_uid, original.st_gid) != 0)
+            (void)::fchown(fd, static_cast<uid_t>(-1), original.st_gid);
+    }
+    // After the change of owner, which clears the set-user-ID and set-group-ID bits.
+    (void)::fchmod(fd, original.st_mode & 07777);
+
+    const ssize_t listSize = ::listxattr(originalPath.constData(), nullptr, 0);
+    if (listSize <= 0)
+        return;
+    QByteArray names(listSize, Qt::Uninitialized);
+    const ssize_t namesLength =
+        ::listxattr(originalPath.constData(), names.data(), static_cast<size_t>(names.size()));
+    if (namesLength <= 0)
+        return;
+    names.truncate(namesLength);
+    for (const QByteArray &key : names.split('\0')) {
+        if (key.isEmpty())
+            continue;
+        const ssize_t valueSize = ::getxattr(originalPath.constData(), key.constData(), nullptr, 0);
+        if (valueSize < 0)
+            continue;
+        QByteArray value(valueSize, Qt::Uninitialized);
+        const ssize_t valueLength = ::getxattr(originalPath.constData(), key.constData(),
+                                               value.data(), static_cast<size_t>(value.size()));
+        if (valueLength < 0)
+            continue;
+        (void)::fsetxattr(fd, key.constData(), value.constData(), static_cast<size_t>(valueLength),
+                          0);
+    }
+}
+
+} // namespace
+
+FileTextContents readText(const FileURL &url, FileTextMode mode, const std::stop_token &stop)
+{
+    throwIfCancelled(stop);
+    const QByteArray path = url.encodedPath();
+
+    if (mode == FileTextMode::edit) {
+        if (const std::optional<uint64_t> size = fileByteCount(url);
+            size && *size > static_cast<uint64_t>(textLimit))
+            throwTooLarge();
+        struct stat status{};
+        const UniqueFd file = openRegularFile(path, status);
+        // The size of the file itself, also behind a link, refuses it before anything is read.
+        if (status.st_size > textLimit)
+            throwTooLarge();
+        const QByteArray bytes = readPrefix(file.get(), readLimit, status.st_size);
+        // The file may have grown since it was measured.
+        if (bytes.size() > textLimit)
+            throwTooLarge();
+        return {decodedText(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()))),
+                false};
+    }
+
+    struct stat status{};
+    const UniqueFd file = openRegularFile(path, status);
+    const QByteArray bytes = readPrefix(file.get(), readLimit, status.st_size);
+    const bool isTruncated = bytes.size() > textLimit;
+    std::string_view prefix(bytes.constData(), static_cast<size_t>(bytes.size()));
+    if (isTruncated)
+        prefix = boundedTextPrefix(prefix.substr(0, static_cast<size_t>(textLimit)));
+    return {decodedText(prefix), isTruncated};
+}
+
+void writeText(const QString &text, const FileURL &url, const std::stop_token &stop)
+{
+    throwIfCancelled(stop);
+    // Editing through a link rewrites the file it leads to; the link itself stays.
+    const FileURL target = resolvingSymlinks(url);
+    const QByteArray path = target.encodedPath();
+    const QByteArray bytes = text.toUtf8();
+
+    struct stat original{};
+    const bool replacesFile = ::stat(path.constData(), &original) == 0;
+
+    // The new contents go to a hidden file beside the target, which then takes the target's place
+    // in one step: a failure at any point leaves the old contents as they were.
+    const QByteArray temporary = temporaryURL(target.deletingLastPathComponent()).encodedPath();
+    UniqueFd file(::open(temporary.constData(),
+                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                         replacesFile ? 0600 : 0666));
+    if (!file)
+        throwSystemError(errno);
+    try {
+        writeAll(file.get(), bytes);
+        if (replacesFile)
+            keepAttributes(file.get(), path, original);
+        if (::fsync(file.get()) != 0)
+            throwSystemError(errno);
+        if (::close(file.release()) != 0)
+            throwSystemError(errno);
+        if (::rename(temporary.constData(), path.constData()) != 0)
+            throwSystemError(errno);
+    } catch (...) {
+        ::unlink(temporary.constData());
+        throw;
+    }
+}
+
+} // namespace Bifold::PanelListing
