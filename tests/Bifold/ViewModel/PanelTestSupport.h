@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Bifold/ViewModel/FilePanelViewModel.h"
+#include "DiskSpace/DiskSpaceModel.h"
 #include "ScriptedDiskClient.h"
 #include "TestSupport/Coroutines.h"
 
@@ -134,6 +135,34 @@ using Anchor = FilePanelViewModel::CursorAnchor;
     }
     ADD_FAILURE() << "no row " << id;
     return {};
+}
+
+// A disk-usage report of `directory` whose scan finds the given items, already measured.
+[[nodiscard]] inline std::shared_ptr<DiskSpaceModel> measuredReport(const char *directory,
+                                                                    QList<DiskSpaceItem> items)
+{
+    auto scan = [items](const FileURL &, std::shared_ptr<DiskSpaceCancellation>) {
+        auto made = AsyncStream<DiskSpaceEvent>::make();
+        const auto &continuation = made.second;
+        continuation.send(DiskSpaceEvent::makeChildCount(int(items.size())));
+        for (const DiskSpaceItem &item : items)
+            continuation.send(DiskSpaceEvent::makeItem(item, 0));
+        continuation.finish();
+        return std::move(made.first);
+    };
+    auto report = std::make_shared<DiskSpaceModel>(fileURL(directory), scan);
+    await(report->task());
+    return report;
+}
+
+[[nodiscard]] inline DiskSpaceItem reportItem(const char *path, bool isDirectory, int64_t byteCount)
+{
+    return DiskSpaceItem{.id = QString::fromUtf8(path),
+                         .name = fileURL(path).lastPathComponent(),
+                         .isDirectory = isDirectory,
+                         .isSymlink = false,
+                         .byteCount = byteCount,
+                         .unreadCount = 0};
 }
 
 // A panel over a scripted disk that has been shown `location` (loaded at once).
