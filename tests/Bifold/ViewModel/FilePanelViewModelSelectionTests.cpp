@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace Bifold {
 namespace {
 
@@ -154,11 +156,19 @@ TEST(FilePanelSelection, TheStatusLineCountsMarkedRowsAndSumsMarkedFileSizes)
         {"a file without a size", {u"unsized"_s}, u"1 selected"_s},
         {"an empty file", {u"empty"_s}, u"1 selected, Zero KB"_s},
         {"a hidden mark alone", {u".hidden"_s}, std::nullopt},
+        // Sparse files may claim sizes near the top of the range; the sum must not wrap.
+        {"sizes beyond the range together", {u"sparse"_s, u"sparse2"_s}, u"2 selected, 9.22 EB"_s},
         {"nothing", {}, std::nullopt},
     };
-    QList<DirectoryItem> items = {entry("one", 1000),  entry("two", 2000), entry("dir/"),
-                                  entry("dir2/"),      entry("empty", 0),  entry(".hidden", 5),
-                                  entry("unsized", {})};
+    QList<DirectoryItem> items = {entry("one", 1000),
+                                  entry("two", 2000),
+                                  entry("dir/"),
+                                  entry("dir2/"),
+                                  entry("empty", 0),
+                                  entry(".hidden", 5),
+                                  entry("unsized", {}),
+                                  entry("sparse", std::numeric_limits<int64_t>::max()),
+                                  entry("sparse2", std::numeric_limits<int64_t>::max())};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         PanelFixture f;
