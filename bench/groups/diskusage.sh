@@ -1,0 +1,52 @@
+# The disk-usage scan of a folder with 100 children holding 500,000 entries, warm cache, against
+# du and gdu measuring the same children. The tree is made once and kept between runs.
+
+tree="${BIFOLD_BENCH_DATA:-${TMPDIR:-/tmp}/bifold-bench}/diskusage"
+if [ ! -f "$tree/.complete" ]; then
+    echo "diskusage: making the tree in $tree (once)" >&2
+    rm -rf "$tree"
+    mkdir -p "$tree"
+    # Each child: 40 files, and 10 folders of 9 folders of 54 files: 5,000 entries.
+    python3 - "$tree" <<'PY'
+import os, sys
+root = sys.argv[1]
+for c in range(100):
+    child = os.path.join(root, f"child{c:03d}")
+    os.mkdir(child)
+    n = 0
+    def touch(path):
+        global n
+        with open(path, "wb") as f:
+            if n % 10 == 0:
+                f.write(b"x")
+        n += 1
+    for f in range(40):
+        touch(os.path.join(child, f"file{f}.txt"))
+    for a in range(10):
+        da = os.path.join(child, f"dir{a}")
+        os.mkdir(da)
+        for b in range(9):
+            db = os.path.join(da, f"sub{b}")
+            os.mkdir(db)
+            for f in range(54):
+                touch(os.path.join(db, f"file{f}.dat"))
+PY
+    touch "$tree/.complete"
+fi
+
+runs=5
+bifold=("$BIFOLD_BENCH_BIN/diskusage" "$tree")
+# The children only, as the report lists them (the marker file is one tiny child more).
+du_children() { du -s -B1 -l "$tree"/child*; }
+gdu_children() { gdu -n -p "$tree"; }
+
+# Warm the cache and check that every tool sees the same tree.
+"${bifold[@]}" >/dev/null
+du_children >/dev/null
+gdu_children >/dev/null
+
+bifold_seconds=$(median_seconds "$runs" "${bifold[@]}")
+gdu_seconds=$(median_seconds "$runs" gdu_children)
+du_seconds=$(median_seconds "$runs" du_children)
+report diskusage-gdu "$bifold_seconds" gdu "$gdu_seconds"
+report diskusage "$bifold_seconds" du "$du_seconds"

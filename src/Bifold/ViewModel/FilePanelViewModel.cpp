@@ -1,0 +1,442 @@
+#include "FilePanelViewModel.h"
+
+#include "Bifold/Listing/DiskErrors.h"
+#include "Bifold/Support/IssueReporter.h"
+#include "DiskSpace/DiskSpaceModel.h"
+
+#include <QByteArray>
+#include <QPointer>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <exception>
+#include <string_view>
+#include <vector>
+
+namespace Bifold {
+
+namespace {
+
+// The user's home folder as a folder URL (with its final "/"), from the exact bytes of $HOME or
+// else the password database.
+[[nodiscard]] FileURL homeFolder()
+{
+    QByteArray home = qgetenv("HOME");
+    if (home.isEmpty()) {
+        std::vector<char> buffer(16384);
+        passwd entry{};
+        passwd *found = nullptr;
+        if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
+            found != nullptr && found->pw_dir != nullptr)
+            home = found->pw_dir;
+    }
+    if (!home.endsWith('/'))
+        home.append('/');
+    return FileURL::fromEncodedPath(std::string_view(home.constData(), size_t(home.size())));
+}
+
+[[nodiscard]] QString localizedDescription(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const DiskActionError &diskError) {
+        return diskError.localizedDescription();
+    } catch (const std::exception &other) {
+        return QString::fromLocal8Bit(other.what());
+    } catch (...) {
+        return FilePanelViewModel::tr("An unknown error occurred.");
+    }
+}
+
+[[nodiscard]] bool hasRow(const QList<PanelRow> &rows, const QString &id)
+{
+    return std::any_of(rows.cbegin(), rows.cend(),
+                       [&](const PanelRow &row) { return row.id == id; });
+}
+
+[[nodiscard]] std::optional<QString> fallbackCursor(const QList<PanelRow> &rows)
+{
+    for (const PanelRow &row : rows) {
+        if (row.kind != PanelRow::Kind::parent)
+            return row.id;
+    }
+    if (!rows.isEmpty())
+        return rows.first().id;
+    return std::nullopt;
+}
+
+[[nodiscard]] bool isHiddenName(const QString &name)
+{
+    return name.startsWith(u'.');
+}
+
+// One request's stop token: triggered when the model goes away or the caller cancels.
+class RequestStop
+{
+public:
+    RequestStop(const std::stop_token &lifetime, const std::stop_token &caller)
+        : m_lifetime(lifetime, Forward{m_source})
+        , m_caller(caller, Forward{m_source})
+    {}
+
+    [[nodiscard]] std::stop_token token() const { return m_source.get_token(); }
+
+private:
+    struct Forward
+    {
+        std::stop_source source;
+        void operator()() noexcept { source.request_stop(); }
+    };
+
+    std::stop_source m_source;
+    std::stop_callback<Forward> m_lifetime;
+    std::stop_callback<Forward> m_caller;
+};
+
+} // namespace
+
+FilePanelViewModel::CursorAnchor FilePanelViewModel::CursorAnchor::id(QString name)
+{
+    CursorAnchor anchor(Case::id);
+    anchor.m_name = std::move(name);
+    return anchor;
+}
+
+FilePanelViewModel::CursorAnchor FilePanelViewModel::CursorAnchor::preferred(QString name)
+{
+    CursorAnchor anchor(Case::preferred);
+    anchor.m_name = std::move(name);
+    return anchor;
+}
+
+FilePanelViewModel::CursorAnchor
+FilePanelViewModel::CursorAnchor::besideRemoval(QList<QString> previousIDs,
+                                                std::optional<QString> previousCursor)
+{
+    CursorAnchor anchor(Case::besideRemoval);
+    anchor.m_previousIDs = std::move(previousIDs);
+    anchor.m_previousCursor = std::move(previousCursor);
+    return anchor;
+}
+
+FilePanelViewModel::CursorAnchor FilePanelViewModel::CursorAnchor::keep()
+{
+    return CursorAnchor(Case::keep);
+}
+
+FilePanelViewModel::CursorAnchor FilePanelViewModel::CursorAnchor::top()
+{
+    return CursorAnchor(Case::top);
+}
+
+FilePanelViewModel::FilePanelViewModel(DiskClient diskClient, QObject *parent)
+    : QObject(parent)
+    , m_diskClient(std::move(diskClient))
+    , m_location(PanelLocation::directory(homeFolder()))
+{}
+
+FilePanelViewModel::~FilePanelViewModel()
+{
+    m_lifetime.request_stop();
+}
+
+void FilePanelViewModel::announce()
+{
+    // Take the set first: a receiver may change the model again, and its changes are
+    // announced by that call.
+    const unsigned changed = std::exchange(m_unannounced, 0U);
+    if ((changed & LocationField) != 0U)
+        Q_EMIT locationChanged();
+    if ((changed & VolumesField) != 0U)
+        Q_EMIT volumesChanged();
+    if ((changed & CursorField) != 0U)
+        Q_EMIT cursorIDChanged();
+    if ((changed & SelectionField) != 0U)
+        Q_EMIT selectedIDsChanged();
+    if ((changed & ShowsHiddenField) != 0U)
+        Q_EMIT showsHiddenChanged();
+    if ((changed & LoadingField) != 0U)
+        Q_EMIT isLoadingChanged();
+    if ((changed & ErrorField) != 0U)
+        Q_EMIT errorMessageChanged();
+    if ((changed & DiskSpaceField) != 0U)
+        Q_EMIT diskSpaceChanged();
+    if ((changed & VolumePathField) != 0U)
+        Q_EMIT currentVolumePathChanged();
+}
+
+void FilePanelViewModel::setCursorID(std::optional<QString> id)
+{
+    assign(m_cursorID, std::move(id), CursorField);
+    announce();
+}
+
+void FilePanelViewModel::setSelectedIDs(QSet<QString> ids)
+{
+    assign(m_selectedIDs, std::move(ids), SelectionField);
+    announce();
+}
+
+void FilePanelViewModel::setDiskSpace(std::shared_ptr<DiskSpaceModel> report)
+{
+    // Views rebuild the panel's content on every assignment, so it is always announced.
+    m_diskSpace = std::move(report);
+    m_unannounced |= DiskSpaceField;
+    announce();
+}
+
+QList<PanelRow> FilePanelViewModel::rows() const
+{
+    QList<PanelRow> result;
+    if (m_location.isDirectory()) {
+        result.reserve(m_cachedEntries.size() + 1);
+        result.append(PanelRow::parent());
+        for (const DirectoryItem &entry : m_cachedEntries) {
+            if (m_showsHidden || !isHiddenName(entry.name))
+                result.append(PanelRow::fromEntry(entry));
+        }
+    } else if (const SearchListing *listing = m_location.searchListing()) {
+        result.reserve(listing->hits.size() + 1);
+        result.append(PanelRow::parent());
+        for (const SearchHit &hit : listing->hits) {
+            if (m_showsHidden || !isHiddenName(hit.name))
+                result.append(PanelRow::fromHit(hit));
+        }
+    } else {
+        result.reserve(m_volumes.size());
+        for (const VolumeItem &volume : m_volumes)
+            result.append(PanelRow::fromVolume(volume));
+    }
+    return result;
+}
+
+QCoro::Task<> FilePanelViewModel::reload(CursorAnchor anchor,
+                                         std::optional<PanelLocation> presenting,
+                                         std::stop_token stop)
+{
+    const bool isNavigation = presenting.has_value();
+    if (isNavigation) {
+        m_pendingLocation = std::move(presenting);
+        m_pendingNavigation = true;
+    }
+    const PanelLocation target = m_pendingLocation ? *m_pendingLocation : m_location;
+    const QPointer<FilePanelViewModel> self(this);
+    const RequestStop requestStop(m_lifetime.get_token(), stop);
+    const int64_t request = ++m_generation;
+
+    if (const SearchListing *listing = target.searchListing()) {
+        // The client's function is copied into this frame: the model, and the client it holds,
+        // may be gone by the time the work resumes.
+        const auto refreshSearchHits = m_diskClient.refreshSearchHits;
+        std::optional<QList<SearchHit>> refreshed;
+        std::exception_ptr failure;
+        try {
+            refreshed = co_await refreshSearchHits(listing->hits, requestStop.token());
+        } catch (const OperationCancelled &) {
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure)
+            reportIssue(failure);
+        if (!self || !refreshed || !isCurrentRequest(request, requestStop.token()))
+            co_return;
+        applyRefreshedHits(std::move(*refreshed), anchor);
+        co_return;
+    }
+
+    // Only an empty or unread listing gives way to the progress indicator; a navigation keeps
+    // the old rows on screen until the new ones arrive.
+    if (!isNavigation) {
+        const QList<PanelRow> current = rows();
+        const bool onlyParent =
+            std::all_of(current.cbegin(), current.cend(),
+                        [](const PanelRow &row) { return row.kind == PanelRow::Kind::parent; });
+        if (onlyParent) {
+            assign(m_isLoading, true, LoadingField);
+            assign(m_errorMessage, std::optional<QString>(), ErrorField);
+            announce();
+        }
+    }
+
+    const auto load = m_diskClient.load;
+    std::optional<ListingSnapshot> snapshot;
+    std::exception_ptr failure;
+    bool cancelled = false;
+    try {
+        snapshot = co_await load(LoadRequest{target}, requestStop.token());
+    } catch (const OperationCancelled &) {
+        cancelled = true;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+
+    if (cancelled) {
+        if (request == m_generation) {
+            m_pendingLocation.reset();
+            m_pendingNavigation = false;
+        }
+        co_return;
+    }
+    if (!isCurrentRequest(request, requestStop.token()))
+        co_return;
+    if (failure)
+        applyFailure(localizedDescription(failure), target, anchor);
+    else
+        apply(std::move(*snapshot), target, anchor);
+}
+
+bool FilePanelViewModel::isCurrentRequest(int64_t request, const std::stop_token &stop)
+{
+    // A newer request owns the pending navigation; leave it alone.
+    if (request != m_generation)
+        return false;
+    if (!stop.stop_requested())
+        return true;
+    m_pendingLocation.reset();
+    m_pendingNavigation = false;
+    return false;
+}
+
+void FilePanelViewModel::apply(ListingSnapshot snapshot, const PanelLocation &target,
+                               const CursorAnchor &anchor)
+{
+    const bool wasNavigating = m_pendingNavigation;
+    m_pendingLocation.reset();
+    m_pendingNavigation = false;
+    assign(m_location, target, LocationField);
+    if (wasNavigating)
+        assign(m_selectedIDs, QSet<QString>(), SelectionField);
+    m_cachedEntries = std::move(snapshot.entries);
+    assign(m_volumes, std::move(snapshot.volumes), VolumesField);
+    assign(m_currentVolumePath, std::move(snapshot.currentVolumePath), VolumePathField);
+    assign(m_errorMessage, std::move(snapshot.errorMessage), ErrorField);
+    assign(m_isLoading, false, LoadingField);
+    pruneSelection();
+    assign(m_cursorID, cursor(anchor), CursorField);
+    announce();
+}
+
+void FilePanelViewModel::applyFailure(const QString &description, const PanelLocation &target,
+                                      const CursorAnchor &anchor)
+{
+    // Volumes and the current volume stay as the last load left them.
+    const bool clearsSelection = m_pendingNavigation || m_location != target;
+    m_pendingLocation.reset();
+    m_pendingNavigation = false;
+    assign(m_location, target, LocationField);
+    if (clearsSelection)
+        assign(m_selectedIDs, QSet<QString>(), SelectionField);
+    m_cachedEntries.clear();
+    assign(m_errorMessage, std::optional<QString>(description), ErrorField);
+    assign(m_isLoading, false, LoadingField);
+    pruneSelection();
+    assign(m_cursorID, cursor(anchor), CursorField);
+    announce();
+}
+
+void FilePanelViewModel::applyRefreshedHits(QList<SearchHit> hits, const CursorAnchor &anchor)
+{
+    // The listing may have been replaced while the hits were read again; then they are stale.
+    const SearchListing *listing = m_location.searchListing();
+    if (listing == nullptr)
+        return;
+    SearchListing refreshed = *listing;
+    refreshed.hits = std::move(hits);
+    assign(m_location, PanelLocation::search(std::move(refreshed)), LocationField);
+    pruneSelection();
+    assign(m_cursorID, cursor(anchor), CursorField);
+    announce();
+}
+
+void FilePanelViewModel::pruneSelection()
+{
+    // The whole listing counts, hidden entries included, so a mark survives hiding.
+    QSet<QString> valid;
+    if (m_location.isDirectory()) {
+        valid.reserve(m_cachedEntries.size());
+        for (const DirectoryItem &entry : m_cachedEntries)
+            valid.insert(entry.name);
+    } else if (const SearchListing *listing = m_location.searchListing()) {
+        valid.reserve(listing->hits.size());
+        for (const SearchHit &hit : listing->hits)
+            valid.insert(hit.id());
+    } else {
+        valid.reserve(m_volumes.size());
+        for (const VolumeItem &volume : m_volumes)
+            valid.insert(volume.id);
+    }
+    m_selectedIDs.intersect(valid);
+    m_unannounced |= SelectionField;
+}
+
+std::optional<QString> FilePanelViewModel::cursor(const CursorAnchor &anchor) const
+{
+    const QList<PanelRow> current = rows();
+    const auto keptCursor = [&]() -> std::optional<QString> {
+        if (m_cursorID && hasRow(current, *m_cursorID))
+            return m_cursorID;
+        return fallbackCursor(current);
+    };
+    switch (anchor.kind()) {
+    case CursorAnchor::Case::id:
+        return hasRow(current, anchor.name()) ? anchor.name() : fallbackCursor(current);
+    case CursorAnchor::Case::preferred:
+        return hasRow(current, anchor.name()) ? anchor.name() : keptCursor();
+    case CursorAnchor::Case::besideRemoval:
+        return cursorBesideRemoval(anchor.previousIDs(), anchor.previousCursor(), current);
+    case CursorAnchor::Case::keep:
+        return keptCursor();
+    case CursorAnchor::Case::top:
+        return fallbackCursor(current);
+    }
+    return fallbackCursor(current);
+}
+
+std::optional<QString>
+FilePanelViewModel::cursorBesideRemoval(const QList<QString> &previousIDs,
+                                        const std::optional<QString> &previousCursor,
+                                        const QList<PanelRow> &visibleRows)
+{
+    if (previousCursor) {
+        QSet<QString> visible;
+        visible.reserve(visibleRows.size());
+        for (const PanelRow &row : visibleRows)
+            visible.insert(row.id);
+        if (visible.contains(*previousCursor))
+            return previousCursor;
+        const qsizetype position = previousIDs.indexOf(*previousCursor);
+        if (position >= 0) {
+            // Prefer the first survivor below the removed rows, then the nearest one above,
+            // which may be the ".." row.
+            for (qsizetype i = position + 1; i < previousIDs.size(); ++i) {
+                if (visible.contains(previousIDs[i]))
+                    return previousIDs[i];
+            }
+            for (qsizetype i = position - 1; i >= 0; --i) {
+                if (visible.contains(previousIDs[i]))
+                    return previousIDs[i];
+            }
+        }
+    }
+    return fallbackCursor(visibleRows);
+}
+
+void FilePanelViewModel::moveCursorDown()
+{
+    if (!m_cursorID)
+        return;
+    const QList<PanelRow> current = rows();
+    for (qsizetype k = 0; k < current.size(); ++k) {
+        if (current[k].id == *m_cursorID) {
+            const qsizetype next = std::min(k + 1, current.size() - 1);
+            setCursorID(current[next].id);
+            return;
+        }
+    }
+}
+
+} // namespace Bifold

@@ -1,0 +1,301 @@
+#pragma once
+
+#include "Bifold/Dependency/DiskClient.h"
+#include "Bifold/Listing/DirectoryItem.h"
+#include "Bifold/Listing/FileURL.h"
+#include "Bifold/Listing/PanelDropProposal.h"
+#include "Bifold/Listing/PanelLocation.h"
+#include "Bifold/Listing/PanelRow.h"
+#include "Bifold/Listing/SearchHit.h"
+#include "Bifold/Listing/SelectionMaskMode.h"
+#include "Bifold/Listing/VolumeItem.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <utility>
+
+namespace Bifold {
+
+class DiskSpaceModel;
+
+// The state and behaviour of one file panel: what it shows (a folder, the mounted volumes or a
+// search listing), its rows, the cursor, the marked rows, the hidden-files switch, loading and
+// error state, and the disk-usage report that may cover the listing. Lives on the main thread.
+//
+// Every observed field has a change signal that fires only when a whole new value differs from
+// the old one, with three exceptions that always fire: every assignment of diskSpace, the
+// hidden-files toggle, and every in-place change of the marks (pruning after a load, a rename,
+// the selection commands). The rows are derived on each read; they change without a signal of
+// their own only through a load, which always ends by announcing selectedIDsChanged.
+//
+// The disk is read only through reload(). Each request takes the next generation number and
+// only the newest one's result is applied, so a later navigation always wins; a navigation's
+// location stays pending until a listing of it is applied, also when a plain reload supersedes
+// its own request.
+class FilePanelViewModel final : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Where a load puts the cursor. Every anchor falls back to the first row that is not "..",
+    // else the ".." row, else no cursor (an empty volume list).
+    class CursorAnchor
+    {
+    public:
+        enum class Case { id, preferred, besideRemoval, keep, top };
+
+        // The row with that id.
+        [[nodiscard]] static CursorAnchor id(QString name);
+        // The row with that id, else the current cursor while a row still has its id.
+        [[nodiscard]] static CursorAnchor preferred(QString name);
+        // The row next to the removed ones: previousIDs are the row ids before the removal in
+        // row order, previousCursor the cursor then.
+        [[nodiscard]] static CursorAnchor besideRemoval(QList<QString> previousIDs,
+                                                        std::optional<QString> previousCursor);
+        // The current cursor while a row still has its id.
+        [[nodiscard]] static CursorAnchor keep();
+        [[nodiscard]] static CursorAnchor top();
+
+        [[nodiscard]] Case kind() const noexcept { return m_case; }
+        // The id of `id` and `preferred`.
+        [[nodiscard]] const QString &name() const noexcept { return m_name; }
+        [[nodiscard]] const QList<QString> &previousIDs() const noexcept { return m_previousIDs; }
+        [[nodiscard]] const std::optional<QString> &previousCursor() const noexcept
+        {
+            return m_previousCursor;
+        }
+
+        friend bool operator==(const CursorAnchor &, const CursorAnchor &) = default;
+
+    private:
+        explicit CursorAnchor(Case kind)
+            : m_case(kind)
+        {}
+
+        Case m_case = Case::top;
+        QString m_name;
+        QList<QString> m_previousIDs;
+        std::optional<QString> m_previousCursor;
+    };
+
+    // A folder in which a new folder would be made and the items that would be moved into it.
+    struct MoveGroup
+    {
+        FileURL directory;
+        QList<FileURL> sources;
+
+        friend bool operator==(const MoveGroup &, const MoveGroup &) = default;
+    };
+
+    // Shows the user's home folder; nothing is loaded until the first reload().
+    explicit FilePanelViewModel(DiskClient diskClient, QObject *parent = nullptr);
+    // Stops the running loads; a suspended reload() then ends without touching the model.
+    ~FilePanelViewModel() override;
+
+    FilePanelViewModel(const FilePanelViewModel &) = delete;
+    FilePanelViewModel &operator=(const FilePanelViewModel &) = delete;
+
+    // Observed fields.
+    [[nodiscard]] const PanelLocation &location() const noexcept { return m_location; }
+    // The mounted volumes of the last applied load.
+    [[nodiscard]] const QList<VolumeItem> &volumes() const noexcept { return m_volumes; }
+    // The id of the row under the cursor; the panel's table writes it.
+    [[nodiscard]] const std::optional<QString> &cursorID() const noexcept { return m_cursorID; }
+    void setCursorID(std::optional<QString> id);
+    // The ids of the marked rows; never "..". May hold ids of rows hidden at the moment.
+    [[nodiscard]] const QSet<QString> &selectedIDs() const noexcept { return m_selectedIDs; }
+    void setSelectedIDs(QSet<QString> ids);
+    [[nodiscard]] bool showsHidden() const noexcept { return m_showsHidden; }
+    // A load the panel waits for is under way (true until the first load is applied).
+    [[nodiscard]] bool isLoading() const noexcept { return m_isLoading; }
+    // Why the listing could not be read.
+    [[nodiscard]] const std::optional<QString> &errorMessage() const noexcept
+    {
+        return m_errorMessage;
+    }
+    // The disk-usage report shown in place of the listing. Loads never touch it; navigation
+    // closes it.
+    [[nodiscard]] const std::shared_ptr<DiskSpaceModel> &diskSpace() const noexcept
+    {
+        return m_diskSpace;
+    }
+    void setDiskSpace(std::shared_ptr<DiskSpaceModel> report);
+    // The id of the volume that holds the shown folder, from the last applied load.
+    [[nodiscard]] const std::optional<QString> &currentVolumePath() const noexcept
+    {
+        return m_currentVolumePath;
+    }
+
+    // The rows of the table, derived on each read: ".." then the folder's entries or the
+    // listing's hits (names beginning with "." left out unless showsHidden), or the volumes.
+    [[nodiscard]] QList<PanelRow> rows() const;
+
+    // Loading. The one way a listing reaches the panel; never fails. With `presenting` the call
+    // is a navigation to that location. A triggered `stop` makes the request's result dropped.
+    QCoro::Task<> reload(CursorAnchor anchor,
+                         std::optional<PanelLocation> presenting = std::nullopt,
+                         std::stop_token stop = {});
+
+    // Navigation. Each closes a disk-usage report and hands the new location to reload().
+    QCoro::Task<> open(FileURL folder, CursorAnchor anchor);
+    // Opens a row as double click and Return do; a file row does nothing here.
+    QCoro::Task<> open(PanelRow row);
+    // One level up: a folder's parent, the volume list from a volume root or "/", the folder a
+    // search listing was made from; nothing from the volume list.
+    QCoro::Task<> openParent();
+    // Goes back inside a disk-usage report, closes it at its first folder, else openParent().
+    QCoro::Task<> backspaceKeyPressed();
+    QCoro::Task<> returnKeyPressed();
+    // Items were deleted or moved away: reload with the cursor beside the removed rows.
+    QCoro::Task<> refreshAfterRemoval();
+
+    // The location bar's text.
+    [[nodiscard]] QString pathText() const;
+    // A progress indicator replaces the table: loading with nothing but ".." to show.
+    [[nodiscard]] bool showsProgress() const;
+    // The empty-folder note replaces the table: a folder read without visible entries.
+    [[nodiscard]] bool showsEmptyFolder() const;
+    void showHiddenButtonTapped();
+    // Shows search hits as the panel's listing; only a panel that shows a folder takes them.
+    void showSearchResults(QString pattern, QList<SearchHit> hits);
+    // After `item` was renamed to `name`: follows the rename in the location, the marks and the
+    // cursor. Loads nothing; the caller reloads afterwards.
+    void retargetRename(const FileURL &item, const QString &name);
+    // Whether the panel shows something on that volume; false for the volume list.
+    [[nodiscard]] bool isInside(const VolumeItem &volume) const;
+
+    // Selection. While a disk-usage report is shown the keys and masks act on the report.
+    void selectAllKeyPressed();
+    void invertSelectionKeyPressed();
+    // Marks the cursor row and moves down, or unmarks a marked one in place; on ".." it only
+    // moves down.
+    void spaceKeyPressed();
+    void insertKeyPressed();
+    void unselectAllKeyPressed();
+    void rowClicked(const PanelRow &row);
+    void rowRightClicked(const PanelRow &row);
+    // Moves the cursor onto a file row; other rows are opened by the view.
+    void fileDoubleClicked(const PanelRow &row);
+    // Marks every row from the anchor row to the clicked one and moves the cursor there; never
+    // unmarks. Without a current anchor row it only moves the cursor.
+    void rowShiftClicked(const PanelRow &row, const std::optional<QString> &anchorID);
+    void applyMask(const QString &mask, SelectionMaskMode mode);
+    // "n selected", followed by the total size of the marked files when any has a size; absent
+    // when no current row is marked.
+    [[nodiscard]] std::optional<QString> selectionStatusText() const;
+
+    // Targets of file actions, drags and drops. Only the drop proposal touches the disk.
+    // The sources of copy, move and delete: the marked items in listing order (marked hidden
+    // entries included), else the cursor's item. Empty for the volume list and a report.
+    [[nodiscard]] QList<FileURL> transferURLs() const;
+    // The file (not folder) under the cursor.
+    [[nodiscard]] std::optional<FileURL> cursorFileURL() const;
+    // The folder entry's name under the cursor, folder or file.
+    [[nodiscard]] std::optional<QString> cursorFileName() const;
+    // The item the rename command renames.
+    [[nodiscard]] std::optional<FileURL> cursorRenameURL() const;
+    [[nodiscard]] std::optional<FileURL> rowURL(const PanelRow &row) const;
+    // The items the move-to-a-new-folder key moves: two or more marked rows of one folder, one
+    // marked file, or the file under the cursor when nothing is marked.
+    [[nodiscard]] std::optional<MoveGroup> moveToNewFolderKeyTarget() const;
+    // The same from a row's context menu: the marked group that holds the row, else the file.
+    [[nodiscard]] std::optional<MoveGroup> moveToNewFolderTarget(const PanelRow &row) const;
+    // What a drag started on the row carries: the row first, then the other marked visible
+    // rows in listing order.
+    [[nodiscard]] QList<FileURL> dragURLs(const PanelRow &row) const;
+    // What dropping the URLs at the row (absent: the empty area) would do. One proposal is
+    // cached by its inputs and answered again without looking at the disk until reset.
+    [[nodiscard]] std::optional<PanelDropProposal> dropProposal(const QList<FileURL> &urls,
+                                                                const std::optional<PanelRow> &row,
+                                                                bool option, bool allowsCopy,
+                                                                bool allowsMove);
+    void resetDropProposal();
+
+Q_SIGNALS:
+    void locationChanged();
+    void volumesChanged();
+    void cursorIDChanged();
+    void selectedIDsChanged();
+    void showsHiddenChanged();
+    void isLoadingChanged();
+    void errorMessageChanged();
+    void diskSpaceChanged();
+    void currentVolumePathChanged();
+
+private:
+    // The observed fields, as bits of the set of changes not yet announced.
+    enum Field : unsigned {
+        LocationField = 1U << 0U,
+        VolumesField = 1U << 1U,
+        CursorField = 1U << 2U,
+        SelectionField = 1U << 3U,
+        ShowsHiddenField = 1U << 4U,
+        LoadingField = 1U << 5U,
+        ErrorField = 1U << 6U,
+        DiskSpaceField = 1U << 7U,
+        VolumePathField = 1U << 8U,
+    };
+
+    template <typename T> void assign(T &member, T value, Field field)
+    {
+        if (member == value)
+            return;
+        member = std::move(value);
+        m_unannounced |= field;
+    }
+    // Emits the change signals of the fields changed since the last call, in field order, once
+    // the state is consistent again.
+    void announce();
+
+    [[nodiscard]] bool isCurrentRequest(int64_t request, const std::stop_token &stop);
+    void apply(ListingSnapshot snapshot, const PanelLocation &target, const CursorAnchor &anchor);
+    void applyFailure(const QString &description, const PanelLocation &target,
+                      const CursorAnchor &anchor);
+    void applyRefreshedHits(QList<SearchHit> hits, const CursorAnchor &anchor);
+    void pruneSelection();
+    [[nodiscard]] std::optional<QString> cursor(const CursorAnchor &anchor) const;
+    [[nodiscard]] static std::optional<QString>
+    cursorBesideRemoval(const QList<QString> &previousIDs,
+                        const std::optional<QString> &previousCursor,
+                        const QList<PanelRow> &visibleRows);
+    void moveCursorDown();
+
+    [[nodiscard]] bool isVolumeRoot() const;
+    void toggleSelectionAndAdvance();
+    [[nodiscard]] QSet<QString> visibleSelectableIDs() const;
+    [[nodiscard]] QList<QString> directoryTransferNames() const;
+    [[nodiscard]] std::optional<MoveGroup> selectedMoveGroup(const PanelRow &row) const;
+    [[nodiscard]] std::optional<MoveGroup> sameFolderGroup(const QList<PanelRow> &rows) const;
+    [[nodiscard]] std::optional<FileURL> dropDirectory(const std::optional<PanelRow> &row) const;
+
+    DiskClient m_diskClient;
+    std::stop_source m_lifetime;
+    unsigned m_unannounced = 0;
+
+    PanelLocation m_location;
+    QList<VolumeItem> m_volumes;
+    std::optional<QString> m_cursorID;
+    QSet<QString> m_selectedIDs;
+    bool m_showsHidden = false;
+    bool m_isLoading = true;
+    std::optional<QString> m_errorMessage;
+    std::shared_ptr<DiskSpaceModel> m_diskSpace;
+    std::optional<QString> m_currentVolumePath;
+
+    QList<DirectoryItem> m_cachedEntries;
+    int64_t m_generation = 0;
+    std::optional<PanelLocation> m_pendingLocation;
+    bool m_pendingNavigation = false;
+    std::optional<QString> m_lastDropKey;
+    std::optional<PanelDropProposal> m_lastDropProposal;
+};
+
+} // namespace Bifold

@@ -1,0 +1,256 @@
+// Moving a panel between folders, the volume list and search listings; the texts above the
+// table; the hidden-files switch; and following renames and removals.
+
+#include "Bifold/Listing/ItemOperations.h"
+#include "Bifold/Listing/SymlinkResolution.h"
+#include "DiskSpace/DiskSpaceModel.h"
+#include "FilePanelViewModel.h"
+
+#include <algorithm>
+
+namespace Bifold {
+
+namespace {
+
+[[nodiscard]] bool onlyParentRows(const QList<PanelRow> &rows)
+{
+    return std::all_of(rows.cbegin(), rows.cend(),
+                       [](const PanelRow &row) { return row.kind == PanelRow::Kind::parent; });
+}
+
+// The two forms in which a folder may be written: as given, and with its links resolved.
+[[nodiscard]] QSet<QString> pathForms(const FileURL &folder)
+{
+    return {folder.canonicalPath(), PanelListing::resolvingSymlinks(folder).canonicalPath()};
+}
+
+} // namespace
+
+QCoro::Task<> FilePanelViewModel::open(FileURL folder, CursorAnchor anchor)
+{
+    setDiskSpace(nullptr);
+    co_await reload(std::move(anchor), PanelLocation::directory(std::move(folder)));
+}
+
+QCoro::Task<> FilePanelViewModel::open(PanelRow row)
+{
+    switch (row.kind) {
+    case PanelRow::Kind::parent:
+        co_await openParent();
+        break;
+    case PanelRow::Kind::directory:
+        // A search hit is opened where it lies, not below the listing's folder.
+        if (row.fileURL)
+            co_await open(*row.fileURL, CursorAnchor::top());
+        else if (const FileURL *folder = m_location.directoryURL())
+            co_await open(folder->appending(row.title), CursorAnchor::top());
+        break;
+    case PanelRow::Kind::volume:
+        if (row.volumeURL)
+            co_await open(*row.volumeURL, CursorAnchor::top());
+        break;
+    case PanelRow::Kind::file:
+        // Opening a file is the view's business.
+        break;
+    }
+}
+
+QCoro::Task<> FilePanelViewModel::openParent()
+{
+    setDiskSpace(nullptr);
+    if (const SearchListing *listing = m_location.searchListing()) {
+        const FileURL folder = listing->directory;
+        CursorAnchor anchor = listing->returnCursorID ? CursorAnchor::id(*listing->returnCursorID)
+                                                      : CursorAnchor::top();
+        co_await open(folder, std::move(anchor));
+        co_return;
+    }
+    const FileURL *shown = m_location.directoryURL();
+    if (shown == nullptr)
+        co_return; // The volume list is the top.
+    const FileURL folder = *shown;
+    if (isVolumeRoot()) {
+        // Land on the volume just left.
+        const QString volume = m_currentVolumePath.value_or(folder.canonicalPath());
+        co_await reload(CursorAnchor::id(volume), PanelLocation::volumes());
+        co_return;
+    }
+    co_await reload(CursorAnchor::id(folder.lastPathComponent()),
+                    PanelLocation::directory(folder.deletingLastPathComponent()));
+}
+
+bool FilePanelViewModel::isVolumeRoot() const
+{
+    const FileURL *folder = m_location.directoryURL();
+    if (folder == nullptr)
+        return false;
+    const QString path = folder->canonicalPath();
+    if (std::any_of(m_volumes.cbegin(), m_volumes.cend(),
+                    [&](const VolumeItem &volume) { return volume.id == path; }))
+        return true;
+    return folder->deletingLastPathComponent().canonicalPath() == path;
+}
+
+QCoro::Task<> FilePanelViewModel::backspaceKeyPressed()
+{
+    if (m_diskSpace) {
+        // The report goes back on its own; at its first folder Backspace closes it and the
+        // listing under it shows again as it was.
+        if (!m_diskSpace->backspaceKeyPressed())
+            setDiskSpace(nullptr);
+        co_return;
+    }
+    co_await openParent();
+}
+
+QCoro::Task<> FilePanelViewModel::returnKeyPressed()
+{
+    if (!m_cursorID)
+        co_return;
+    const QList<PanelRow> current = rows();
+    const auto found = std::find_if(current.cbegin(), current.cend(),
+                                    [&](const PanelRow &row) { return row.id == *m_cursorID; });
+    if (found == current.cend())
+        co_return;
+    const PanelRow row = *found;
+    co_await open(row);
+}
+
+QCoro::Task<> FilePanelViewModel::refreshAfterRemoval()
+{
+    QList<QString> previousIDs;
+    const QList<PanelRow> current = rows();
+    previousIDs.reserve(current.size());
+    for (const PanelRow &row : current)
+        previousIDs.append(row.id);
+    co_await reload(CursorAnchor::besideRemoval(std::move(previousIDs), m_cursorID));
+}
+
+QString FilePanelViewModel::pathText() const
+{
+    if (m_diskSpace)
+        return tr("Disk Space: %1").arg(m_diskSpace->directoryPath());
+    if (const FileURL *folder = m_location.directoryURL())
+        return folder->path();
+    if (const SearchListing *listing = m_location.searchListing())
+        return tr("Search: %1 in %2").arg(listing->pattern, listing->directory.path());
+    return tr("Volumes");
+}
+
+bool FilePanelViewModel::showsProgress() const
+{
+    return m_isLoading && onlyParentRows(rows());
+}
+
+bool FilePanelViewModel::showsEmptyFolder() const
+{
+    return !m_isLoading && !m_errorMessage && m_location.isDirectory() && onlyParentRows(rows());
+}
+
+void FilePanelViewModel::showHiddenButtonTapped()
+{
+    m_showsHidden = !m_showsHidden;
+    m_unannounced |= ShowsHiddenField;
+    // A cursor on an entry that is now hidden moves to the first visible row.
+    if (m_cursorID) {
+        const QList<PanelRow> current = rows();
+        const bool visible =
+            std::any_of(current.cbegin(), current.cend(),
+                        [&](const PanelRow &row) { return row.id == *m_cursorID; });
+        if (!visible)
+            assign(m_cursorID, cursor(CursorAnchor::top()), CursorField);
+    }
+    announce();
+}
+
+void FilePanelViewModel::showSearchResults(QString pattern, QList<SearchHit> hits)
+{
+    m_diskSpace.reset();
+    m_unannounced |= DiskSpaceField;
+    if (const FileURL *folder = m_location.directoryURL()) {
+        // A load still under way was asked for the folder; its result must not replace the
+        // listing.
+        ++m_generation;
+        SearchListing listing{.directory = *folder,
+                              .pattern = std::move(pattern),
+                              .returnCursorID = m_cursorID,
+                              .hits = std::move(hits)};
+        assign(m_location, PanelLocation::search(std::move(listing)), LocationField);
+        m_cachedEntries.clear();
+        assign(m_selectedIDs, QSet<QString>(), SelectionField);
+        assign(m_errorMessage, std::optional<QString>(), ErrorField);
+        assign(m_isLoading, false, LoadingField);
+        assign(m_cursorID, cursor(CursorAnchor::top()), CursorField);
+    }
+    announce();
+}
+
+void FilePanelViewModel::retargetRename(const FileURL &item, const QString &name)
+{
+    const FileURL parent = item.deletingLastPathComponent();
+    const FileURL renamed = parent.appending(name);
+    const QString oldName = item.lastPathComponent();
+
+    if (const SearchListing *shown = m_location.searchListing()) {
+        SearchListing listing = *shown;
+        bool changed = false;
+        if (const std::optional<QString> folder =
+                PanelListing::pathAfterRename(listing.directory.canonicalPath(), item, renamed)) {
+            listing.directory = FileURL::fromPath(*folder);
+            changed = true;
+        }
+        QHash<QString, QString> newIDs;
+        for (SearchHit &hit : listing.hits) {
+            const QString oldID = hit.id();
+            const std::optional<QString> path = PanelListing::pathAfterRename(oldID, item, renamed);
+            if (!path)
+                continue;
+            // Made again by the rules the search engine makes hits by.
+            hit.url = FileURL::fromPath(*path);
+            hit.name = hit.url.lastPathComponent();
+            hit.parentPath = hit.url.deletingLastPathComponent().path();
+            newIDs.insert(oldID, hit.id());
+            changed = true;
+        }
+        if (changed)
+            assign(m_location, PanelLocation::search(std::move(listing)), LocationField);
+        if (!newIDs.isEmpty()) {
+            QSet<QString> selection;
+            selection.reserve(m_selectedIDs.size());
+            for (const QString &id : std::as_const(m_selectedIDs))
+                selection.insert(newIDs.value(id, id));
+            assign(m_selectedIDs, std::move(selection), SelectionField);
+            if (m_cursorID && newIDs.contains(*m_cursorID))
+                assign(m_cursorID, std::optional<QString>(newIDs.value(*m_cursorID)), CursorField);
+        }
+        announce();
+        return;
+    }
+
+    const FileURL *folder = m_location.directoryURL();
+    if (folder == nullptr)
+        return;
+    if (pathForms(*folder).intersects(pathForms(parent))) {
+        if (m_selectedIDs.remove(oldName)) {
+            m_selectedIDs.insert(name);
+            m_unannounced |= SelectionField;
+        }
+        if (m_cursorID == oldName)
+            assign(m_cursorID, std::optional<QString>(name), CursorField);
+    } else if (const std::optional<QString> path =
+                   PanelListing::pathAfterRename(folder->canonicalPath(), item, renamed)) {
+        assign(m_location, PanelLocation::directory(FileURL::fromPath(*path)), LocationField);
+    }
+    announce();
+}
+
+bool FilePanelViewModel::isInside(const VolumeItem &volume) const
+{
+    if (const FileURL *folder = m_location.directoryURL())
+        return PanelListing::isInsideVolume(*folder, volume.id);
+    if (const SearchListing *listing = m_location.searchListing())
+        return PanelListing::isInsideVolume(listing->directory, volume.id);
+    return false;
+}
+
+} // namespace Bifold

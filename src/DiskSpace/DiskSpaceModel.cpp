@@ -1,0 +1,499 @@
+#include "DiskSpaceModel.h"
+
+#include "Bifold/Listing/DiskErrors.h"
+#include "DiskSpace/DiskSpaceScan.h"
+
+#include <QLocale>
+#include <QPointer>
+
+#include <exception>
+#include <utility>
+
+namespace Bifold {
+
+namespace {
+
+const QString parentID = QStringLiteral("..");
+
+// A URL's path as the report names folders and items: without a trailing "/", so that a folder
+// URL written either way names the same item.
+QString pathWithoutTrailingSlash(const FileURL &url)
+{
+    QString path = url.path();
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    return path;
+}
+
+} // namespace
+
+DiskSpaceModel::DiskSpaceModel(FileURL directory, QObject *parent)
+    : DiskSpaceModel(
+          std::move(directory),
+          [](const FileURL &folder, std::shared_ptr<DiskSpaceCancellation> cancellation) {
+              return DiskSpaceScan::events(folder, std::move(cancellation));
+          },
+          parent)
+{}
+
+DiskSpaceModel::DiskSpaceModel(FileURL directory, Scan scan, QObject *parent)
+    : QObject(parent)
+    , m_scan(std::move(scan))
+    , m_collator(QLocale())
+    , m_directory(std::move(directory))
+    , m_navigationID(QUuid::createUuid())
+    , m_cancellation(std::make_shared<DiskSpaceCancellation>())
+{
+    // File names sort as a file manager lists them: "file2" before "file10", case ignored.
+    m_collator.setNumericMode(true);
+    m_collator.setCaseSensitivity(Qt::CaseInsensitive);
+}
+
+DiskSpaceModel::~DiskSpaceModel()
+{
+    m_cancellation->cancel();
+    m_lifetime.request_stop();
+}
+
+// MARK: Observed fields
+
+void DiskSpaceModel::setCursorID(std::optional<QString> id)
+{
+    if (m_cursorID == id)
+        return;
+    m_cursorID = std::move(id);
+    Q_EMIT cursorIDChanged();
+}
+
+void DiskSpaceModel::setDirectory(FileURL directory)
+{
+    if (m_directory == directory)
+        return;
+    m_directory = std::move(directory);
+    Q_EMIT directoryChanged();
+}
+
+void DiskSpaceModel::setItems(QList<DiskSpaceItem> items)
+{
+    if (m_items == items)
+        return;
+    m_items = std::move(items);
+    Q_EMIT itemsChanged();
+}
+
+void DiskSpaceModel::setProgress(DiskSpaceProgress progress)
+{
+    if (m_progress == progress)
+        return;
+    m_progress = std::move(progress);
+    Q_EMIT progressChanged();
+}
+
+void DiskSpaceModel::setSummary(DiskSpaceSummary summary)
+{
+    if (m_summary == summary)
+        return;
+    m_summary = summary;
+    Q_EMIT summaryChanged();
+}
+
+void DiskSpaceModel::setIsCalculating(bool value)
+{
+    if (m_isCalculating == value)
+        return;
+    m_isCalculating = value;
+    Q_EMIT isCalculatingChanged();
+}
+
+void DiskSpaceModel::setDidListChildren(bool value)
+{
+    if (m_didListChildren == value)
+        return;
+    m_didListChildren = value;
+    Q_EMIT didListChildrenChanged();
+}
+
+void DiskSpaceModel::setErrorMessage(std::optional<QString> message)
+{
+    if (m_errorMessage == message)
+        return;
+    m_errorMessage = std::move(message);
+    Q_EMIT errorMessageChanged();
+}
+
+void DiskSpaceModel::setSelectedIDs(QSet<QString> ids)
+{
+    if (m_selectedIDs == ids)
+        return;
+    m_selectedIDs = std::move(ids);
+    Q_EMIT selectedIDsChanged();
+}
+
+// MARK: Derived members
+
+QString DiskSpaceModel::directoryPath() const
+{
+    return pathWithoutTrailingSlash(m_directory);
+}
+
+QList<DiskSpaceEntry> DiskSpaceModel::rows() const
+{
+    QList<DiskSpaceEntry> rows;
+    rows.reserve(m_items.size() + 1);
+    if (!m_previous.isEmpty())
+        rows.append(DiskSpaceEntry{parentID, parentID, true, true, false, std::nullopt});
+    for (const DiskSpaceItem &item : m_items)
+        rows.append(DiskSpaceEntry{item.id, item.name, false, item.isDirectory, item.isSymlink,
+                                   item.byteCount});
+    return rows;
+}
+
+bool DiskSpaceModel::showsEmptyFolder() const
+{
+    return m_didListChildren && !m_isCalculating && !m_errorMessage && m_items.isEmpty() &&
+           m_progress.completedChildren == m_progress.childCount;
+}
+
+QList<FileURL> DiskSpaceModel::deleteURLs() const
+{
+    QSet<QString> ids = m_selectedIDs;
+    if (ids.isEmpty() && m_cursorID)
+        ids.insert(*m_cursorID);
+    QList<FileURL> urls;
+    for (const DiskSpaceItem &item : m_items) {
+        if (ids.contains(item.id))
+            urls.append(FileURL::fromPath(item.id));
+    }
+    return urls;
+}
+
+QList<QString> DiskSpaceModel::rowIDs() const
+{
+    QList<QString> ids;
+    ids.reserve(m_items.size() + 1);
+    if (!m_previous.isEmpty())
+        ids.append(parentID);
+    for (const DiskSpaceItem &item : m_items)
+        ids.append(item.id);
+    return ids;
+}
+
+// MARK: Scan runs
+
+QCoro::Task<> DiskSpaceModel::task(std::stop_token stop)
+{
+    const int run = ++m_generation;
+    // A new flag per run, so that Stop always reaches the newest one.
+    m_cancellation = std::make_shared<DiskSpaceCancellation>();
+    setIsCalculating(true);
+    setDidListChildren(false);
+    setErrorMessage(std::nullopt);
+    setItems({});
+    setProgress({});
+    setSummary({});
+
+    // The run ends early when its caller stops it or the model goes away.
+    std::stop_source runStop;
+    const std::stop_callback callerStop(stop, [&runStop] { runStop.request_stop(); });
+    const std::stop_callback lifetimeStop(m_lifetime.get_token(),
+                                          [&runStop] { runStop.request_stop(); });
+
+    AsyncStream<DiskSpaceEvent> stream = m_scan(m_directory, m_cancellation);
+    const QPointer<DiskSpaceModel> self(this);
+    std::exception_ptr error;
+    try {
+        for (;;) {
+            std::optional<DiskSpaceEvent> event = co_await stream.next(runStop.get_token());
+            if (!self)
+                co_return;
+            if (!event)
+                break;
+            // Events still queued for a superseded run belong to no folder shown now.
+            if (m_generation != run)
+                co_return;
+            apply(*event);
+        }
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self || runStop.stop_requested() || m_generation != run)
+        co_return;
+    if (error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const OperationCancelled &) {
+            co_return;
+        } catch (const DiskActionError &failure) {
+            setErrorMessage(failure.message());
+        } catch (const std::exception &failure) {
+            setErrorMessage(QString::fromUtf8(failure.what()));
+        } catch (...) {
+            setErrorMessage(QString());
+        }
+    }
+    finishRun();
+}
+
+void DiskSpaceModel::finishRun()
+{
+    if (!m_cursorID) {
+        if (!m_items.isEmpty())
+            setCursorID(m_items.first().id);
+        else if (!m_previous.isEmpty())
+            setCursorID(parentID);
+    }
+    m_preferredCursorID.reset();
+    setIsCalculating(false);
+}
+
+void DiskSpaceModel::apply(const DiskSpaceEvent &event)
+{
+    switch (event.kind) {
+    case DiskSpaceEvent::Case::childCount:
+        m_progress.childCount = event.count;
+        Q_EMIT progressChanged();
+        setDidListChildren(true);
+        break;
+    case DiskSpaceEvent::Case::current:
+        // Every heartbeat notifies, also with an unchanged name, so the report shows that the
+        // measurement still moves.
+        m_progress.currentName = event.text;
+        Q_EMIT progressChanged();
+        break;
+    case DiskSpaceEvent::Case::item: {
+        ++m_progress.completedChildren;
+        m_progress.currentName.reset();
+        Q_EMIT progressChanged();
+        if (m_removedIDs.contains(event.item.id))
+            break;
+        DiskSpaceItem item = event.item;
+        item.unreadCount = event.count;
+        insert(item);
+        rebuildSummary();
+        if (!m_cursorID && (!m_preferredCursorID || *m_preferredCursorID == item.id))
+            setCursorID(item.id);
+        break;
+    }
+    case DiskSpaceEvent::Case::failed:
+        setErrorMessage(event.text);
+        break;
+    }
+}
+
+bool DiskSpaceModel::precedes(const DiskSpaceItem &item, const DiskSpaceItem &other) const
+{
+    if (item.byteCount != other.byteCount)
+        return item.byteCount > other.byteCount;
+    return m_collator.compare(item.name, other.name) < 0;
+}
+
+void DiskSpaceModel::insert(const DiskSpaceItem &item)
+{
+    // The first position whose item the new one precedes: equal items keep arrival order.
+    qsizetype lower = 0;
+    qsizetype upper = m_items.size();
+    while (lower < upper) {
+        const qsizetype middle = (lower + upper) / 2;
+        if (precedes(item, m_items.at(middle)))
+            upper = middle;
+        else
+            lower = middle + 1;
+    }
+    m_items.insert(lower, item);
+    Q_EMIT itemsChanged();
+}
+
+void DiskSpaceModel::rebuildSummary()
+{
+    DiskSpaceSummary summary;
+    for (const DiskSpaceItem &item : std::as_const(m_items)) {
+        summary.byteCount += item.byteCount;
+        if (item.isDirectory)
+            ++summary.folderCount;
+        else
+            ++summary.fileCount;
+        summary.unreadCount += item.unreadCount;
+    }
+    setSummary(summary);
+}
+
+void DiskSpaceModel::stopButtonTapped()
+{
+    m_cancellation->cancel();
+}
+
+// MARK: Navigation
+
+void DiskSpaceModel::show(const FileURL &directory, std::optional<QString> restoring)
+{
+    m_cancellation->cancel();
+    ++m_generation;
+    setDirectory(directory);
+    m_preferredCursorID = std::move(restoring);
+    setCursorID(std::nullopt);
+    setSelectedIDs({});
+    m_removedIDs.clear();
+    setItems({});
+    setSummary({});
+    setProgress({});
+    setDidListChildren(false);
+    setErrorMessage(std::nullopt);
+    setIsCalculating(true);
+    m_navigationID = QUuid::createUuid();
+    Q_EMIT navigationIDChanged();
+}
+
+void DiskSpaceModel::openCursor()
+{
+    if (!m_cursorID)
+        return;
+    if (*m_cursorID == parentID) {
+        backspaceKeyPressed();
+        return;
+    }
+    for (const DiskSpaceItem &item : std::as_const(m_items)) {
+        if (item.id != *m_cursorID)
+            continue;
+        if (item.isDirectory && !item.isSymlink) {
+            m_previous.append(Place{m_directory, item.id});
+            show(FileURL::fromPath(item.id), std::nullopt);
+        }
+        return;
+    }
+}
+
+bool DiskSpaceModel::backspaceKeyPressed()
+{
+    if (m_previous.isEmpty())
+        return false;
+    const Place place = m_previous.takeLast();
+    show(place.directory, place.cursorID);
+    return true;
+}
+
+void DiskSpaceModel::rowClicked(const QString &id)
+{
+    setCursorID(id);
+}
+
+// MARK: Marks
+
+void DiskSpaceModel::spaceKeyPressed()
+{
+    toggleSelectionAndAdvance();
+}
+
+void DiskSpaceModel::insertKeyPressed()
+{
+    toggleSelectionAndAdvance();
+}
+
+void DiskSpaceModel::toggleSelectionAndAdvance()
+{
+    if (!m_cursorID)
+        return;
+    const QList<QString> ids = rowIDs();
+    const qsizetype index = ids.indexOf(*m_cursorID);
+    if (index < 0)
+        return;
+    if (*m_cursorID != parentID) {
+        if (!m_selectedIDs.remove(*m_cursorID))
+            m_selectedIDs.insert(*m_cursorID);
+        Q_EMIT selectedIDsChanged();
+    }
+    if (index + 1 < ids.size())
+        setCursorID(ids.at(index + 1));
+}
+
+void DiskSpaceModel::selectAllKeyPressed()
+{
+    for (const DiskSpaceItem &item : std::as_const(m_items))
+        m_selectedIDs.insert(item.id);
+    Q_EMIT selectedIDsChanged();
+}
+
+void DiskSpaceModel::unselectAllKeyPressed()
+{
+    setSelectedIDs({});
+}
+
+void DiskSpaceModel::invertSelectionKeyPressed()
+{
+    QSet<QString> inverted = m_selectedIDs;
+    for (const DiskSpaceItem &item : std::as_const(m_items)) {
+        if (!inverted.remove(item.id))
+            inverted.insert(item.id);
+    }
+    setSelectedIDs(std::move(inverted));
+}
+
+void DiskSpaceModel::applyNameMask(bool selecting,
+                                   const std::function<bool(const QString &name)> &matches)
+{
+    QList<QString> matching;
+    for (const DiskSpaceItem &item : std::as_const(m_items)) {
+        if (matches(item.name))
+            matching.append(item.id);
+    }
+    for (const QString &id : std::as_const(matching)) {
+        if (selecting)
+            m_selectedIDs.insert(id);
+        else
+            m_selectedIDs.remove(id);
+    }
+    Q_EMIT selectedIDsChanged();
+}
+
+// MARK: Removal
+
+void DiskSpaceModel::removeTrashed(const QList<FileURL> &urls)
+{
+    QSet<QString> removed;
+    for (const FileURL &url : urls)
+        removed.insert(pathWithoutTrailingSlash(url));
+
+    const bool listsAny = std::any_of(m_items.cbegin(), m_items.cend(),
+                                      [&](const auto &item) { return removed.contains(item.id); });
+    // Items the scan has not reported yet (deleted from the other panel, say) must not appear
+    // when they arrive; nothing visible changes now.
+    m_removedIDs.unite(removed);
+    if (!listsAny)
+        return;
+
+    const QList<QString> previousIDs = rowIDs();
+    const std::optional<QString> previousCursor = m_cursorID;
+    m_items.removeIf([&](const DiskSpaceItem &item) { return removed.contains(item.id); });
+    Q_EMIT itemsChanged();
+    m_selectedIDs.subtract(removed);
+    Q_EMIT selectedIDsChanged();
+    rebuildSummary();
+    setCursorID(cursorAfterRemoval(previousIDs, previousCursor, rowIDs()));
+}
+
+std::optional<QString>
+DiskSpaceModel::cursorAfterRemoval(const QList<QString> &previousIDs,
+                                   const std::optional<QString> &previousCursor,
+                                   const QList<QString> &visibleIDs)
+{
+    const QSet<QString> visible(visibleIDs.cbegin(), visibleIDs.cend());
+    if (previousCursor && visible.contains(*previousCursor))
+        return previousCursor;
+    if (previousCursor) {
+        const qsizetype index = previousIDs.indexOf(*previousCursor);
+        if (index >= 0) {
+            for (qsizetype i = index + 1; i < previousIDs.size(); ++i) {
+                if (visible.contains(previousIDs.at(i)))
+                    return previousIDs.at(i);
+            }
+            for (qsizetype i = index - 1; i >= 0; --i) {
+                if (visible.contains(previousIDs.at(i)))
+                    return previousIDs.at(i);
+            }
+        }
+    }
+    if (visibleIDs.isEmpty())
+        return std::nullopt;
+    return visibleIDs.first();
+}
+
+} // namespace Bifold
