@@ -208,7 +208,7 @@ void FilePanelViewModel::retargetRename(const FileURL &item, const QString &name
             // Made again by the rules the search engine makes hits by.
             hit.url = FileURL::fromPath(*path);
             hit.name = hit.url.lastPathComponent();
-            hit.parentPath = hit.url.deletingLastPathComponent().path();
+            hit.parentPath = hit.url.deletingLastPathComponent().canonicalPath();
             newIDs.insert(oldID, hit.id());
             changed = true;
         }
