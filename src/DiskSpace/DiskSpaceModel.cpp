@@ -25,6 +25,17 @@ QString pathWithoutTrailingSlash(const FileURL &url)
     return path;
 }
 
+// The user's locale for sorting names. Under the C locale Qt compares code points and ignores
+// numeric mode, so there the root collation of English stands in: "file2" still sorts before
+// "file10" and case is still ignored.
+QLocale sortingLocale()
+{
+    const QLocale locale;
+    if (locale.language() == QLocale::C)
+        return QLocale(QLocale::English, QLocale::UnitedStates);
+    return locale;
+}
+
 } // namespace
 
 DiskSpaceModel::DiskSpaceModel(FileURL directory, QObject *parent)
@@ -39,7 +50,7 @@ DiskSpaceModel::DiskSpaceModel(FileURL directory, QObject *parent)
 DiskSpaceModel::DiskSpaceModel(FileURL directory, Scan scan, QObject *parent)
     : QObject(parent)
     , m_scan(std::move(scan))
-    , m_collator(QLocale())
+    , m_collator(sortingLocale())
     , m_directory(std::move(directory))
     , m_navigationID(QUuid::createUuid())
     , m_cancellation(std::make_shared<DiskSpaceCancellation>())
