@@ -215,7 +215,7 @@ QCoro::Task<> DiskSpaceModel::task(std::stop_token stop)
     try {
         for (;;) {
             std::optional<DiskSpaceEvent> event = co_await stream.next(runStop.get_token());
-            if (!self)
+            if (self.isNull())
                 co_return;
             if (!event)
                 break;
@@ -227,7 +227,7 @@ QCoro::Task<> DiskSpaceModel::task(std::stop_token stop)
     } catch (...) {
         error = std::current_exception();
     }
-    if (!self || runStop.stop_requested() || m_generation != run)
+    if (self.isNull() || runStop.stop_requested() || m_generation != run)
         co_return;
     if (error) {
         try {

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -45,7 +46,7 @@ struct Child
 // Reads every name of the open folder except "." and ".."; the errno of a failed read, or 0.
 int listFolder(int fd, std::vector<std::string> &names)
 {
-    std::vector<char> buffer(64 * 1024);
+    std::vector<char> buffer(size_t{64} * 1024);
     for (;;) {
         const ssize_t length = ::getdents64(fd, buffer.data(), buffer.size());
         if (length == 0)
@@ -90,7 +91,7 @@ unsigned helperCount()
 
 } // namespace
 
-void run(const FileURL &url, const DiskSpaceCancellation &cancellation, const std::stop_token &stop,
+void run(const FileURL &at, const DiskSpaceCancellation &cancellation, const std::stop_token &stop,
          const Clock &clock, const std::function<void(DiskSpaceEvent)> &send)
 {
     // The flag is tested first: it is what Stop and a change of folder set.
@@ -101,8 +102,7 @@ void run(const FileURL &url, const DiskSpaceCancellation &cancellation, const st
         return;
 
     // The folder itself is opened as the user named it, through a link if it is one.
-    const UniqueFd folder(
-        ::open(url.encodedPath().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const UniqueFd folder(::open(at.encodedPath().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder) {
         send(DiskSpaceEvent::makeFailed(systemErrorDescription(errno)));
         return;
@@ -113,18 +113,17 @@ void run(const FileURL &url, const DiskSpaceCancellation &cancellation, const st
         return;
     }
 
-    std::vector<Child> files;
+    // Files first, then folders, each in the order the folder lists them.
+    std::vector<Child> children;
     std::vector<Child> folders;
-    files.reserve(names.size());
+    children.reserve(names.size());
     for (const std::string &name : names) {
         if (stopped())
             return;
-        Child child = makeChild(url, folder.get(), name);
-        (child.isDirectory ? folders : files).push_back(std::move(child));
+        Child child = makeChild(at, folder.get(), name);
+        (child.isDirectory ? folders : children).push_back(std::move(child));
     }
-    // Files first, then folders, each in the order the folder lists them.
-    std::move(folders.begin(), folders.end(), std::back_inserter(files));
-    std::vector<Child> &children = files;
+    std::move(folders.begin(), folders.end(), std::back_inserter(children));
     send(DiskSpaceEvent::makeChildCount(static_cast<int>(children.size())));
 
     SubtreeMeasurer measurer(stopped, helperCount());
