@@ -25,6 +25,17 @@ QString pathWithoutTrailingSlash(const FileURL &url)
     return path;
 }
 
+// The user's locale for sorting names. Under the C locale Qt compares code points and ignores
+// numeric mode, so there the root collation of English stands in: "file2" still sorts before
+// "file10" and case is still ignored.
+QLocale sortingLocale()
+{
+    const QLocale locale;
+    if (locale.language() == QLocale::C)
+        return QLocale(QLocale::English, QLocale::UnitedStates);
+    return locale;
+}
+
 } // namespace
 
 DiskSpaceModel::DiskSpaceModel(FileURL directory, QObject *parent)
@@ -39,7 +50,7 @@ DiskSpaceModel::DiskSpaceModel(FileURL directory, QObject *parent)
 DiskSpaceModel::DiskSpaceModel(FileURL directory, Scan scan, QObject *parent)
     : QObject(parent)
     , m_scan(std::move(scan))
-    , m_collator(QLocale())
+    , m_collator(sortingLocale())
     , m_directory(std::move(directory))
     , m_navigationID(QUuid::createUuid())
     , m_cancellation(std::make_shared<DiskSpaceCancellation>())
@@ -204,7 +215,7 @@ QCoro::Task<> DiskSpaceModel::task(std::stop_token stop)
     try {
         for (;;) {
             std::optional<DiskSpaceEvent> event = co_await stream.next(runStop.get_token());
-            if (!self)
+            if (self.isNull())
                 co_return;
             if (!event)
                 break;
@@ -216,7 +227,7 @@ QCoro::Task<> DiskSpaceModel::task(std::stop_token stop)
     } catch (...) {
         error = std::current_exception();
     }
-    if (!self || runStop.stop_requested() || m_generation != run)
+    if (self.isNull() || runStop.stop_requested() || m_generation != run)
         co_return;
     if (error) {
         try {

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -23,7 +24,6 @@ namespace Bifold::DiskSpaceScan {
 
 namespace {
 
-using Continuation = AsyncStream<DiskSpaceEvent>::Continuation;
 using DiskSpaceDetail::Measured;
 using DiskSpaceDetail::SubtreeMeasurer;
 
@@ -46,7 +46,7 @@ struct Child
 // Reads every name of the open folder except "." and ".."; the errno of a failed read, or 0.
 int listFolder(int fd, std::vector<std::string> &names)
 {
-    std::vector<char> buffer(64 * 1024);
+    std::vector<char> buffer(size_t{64} * 1024);
     for (;;) {
         const ssize_t length = ::getdents64(fd, buffer.data(), buffer.size());
         if (length == 0)
@@ -89,8 +89,10 @@ unsigned helperCount()
     return threads - 1;
 }
 
-void measure(const FileURL &url, const DiskSpaceCancellation &cancellation,
-             const std::stop_token &stop, const Clock &clock, const Continuation &continuation)
+} // namespace
+
+void run(const FileURL &at, const DiskSpaceCancellation &cancellation, const std::stop_token &stop,
+         const Clock &clock, const std::function<void(DiskSpaceEvent)> &send)
 {
     // The flag is tested first: it is what Stop and a change of folder set.
     const auto stopped = [&cancellation, &stop] {
@@ -100,38 +102,36 @@ void measure(const FileURL &url, const DiskSpaceCancellation &cancellation,
         return;
 
     // The folder itself is opened as the user named it, through a link if it is one.
-    const UniqueFd folder(
-        ::open(url.encodedPath().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const UniqueFd folder(::open(at.encodedPath().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder) {
-        continuation.send(DiskSpaceEvent::makeFailed(systemErrorDescription(errno)));
+        send(DiskSpaceEvent::makeFailed(systemErrorDescription(errno)));
         return;
     }
     std::vector<std::string> names;
     if (const int error = listFolder(folder.get(), names); error != 0) {
-        continuation.send(DiskSpaceEvent::makeFailed(systemErrorDescription(error)));
+        send(DiskSpaceEvent::makeFailed(systemErrorDescription(error)));
         return;
     }
 
-    std::vector<Child> files;
+    // Files first, then folders, each in the order the folder lists them.
+    std::vector<Child> children;
     std::vector<Child> folders;
-    files.reserve(names.size());
+    children.reserve(names.size());
     for (const std::string &name : names) {
         if (stopped())
             return;
-        Child child = makeChild(url, folder.get(), name);
-        (child.isDirectory ? folders : files).push_back(std::move(child));
+        Child child = makeChild(at, folder.get(), name);
+        (child.isDirectory ? folders : children).push_back(std::move(child));
     }
-    // Files first, then folders, each in the order the folder lists them.
-    std::move(folders.begin(), folders.end(), std::back_inserter(files));
-    std::vector<Child> &children = files;
-    continuation.send(DiskSpaceEvent::makeChildCount(static_cast<int>(children.size())));
+    std::move(folders.begin(), folders.end(), std::back_inserter(children));
+    send(DiskSpaceEvent::makeChildCount(static_cast<int>(children.size())));
 
     SubtreeMeasurer measurer(stopped, helperCount());
     const Clock now = clock ? clock : [] { return std::chrono::steady_clock::now(); };
     for (const Child &child : children) {
         if (stopped())
             return;
-        continuation.send(DiskSpaceEvent::makeCurrent(child.name));
+        send(DiskSpaceEvent::makeCurrent(child.name));
         int64_t size = child.byteCount;
         int unread = 0;
         if (child.isDirectory) {
@@ -141,7 +141,7 @@ void measure(const FileURL &url, const DiskSpaceCancellation &cancellation,
                 const auto instant = now();
                 if (instant - last >= heartbeatInterval) {
                     last = instant;
-                    continuation.send(DiskSpaceEvent::makeCurrent(child.name));
+                    send(DiskSpaceEvent::makeCurrent(child.name));
                 }
             };
             const Measured measured =
@@ -151,13 +151,11 @@ void measure(const FileURL &url, const DiskSpaceCancellation &cancellation,
             size = measured.byteCount;
             unread = measured.unreadCount;
         }
-        continuation.send(DiskSpaceEvent::makeItem(
+        send(DiskSpaceEvent::makeItem(
             DiskSpaceItem{child.id, child.name, child.isDirectory, child.isSymlink, size, 0},
             unread));
     }
 }
-
-} // namespace
 
 AsyncStream<DiskSpaceEvent> events(const FileURL &at,
                                    std::shared_ptr<DiskSpaceCancellation> cancellation, Clock clock)
@@ -173,7 +171,8 @@ AsyncStream<DiskSpaceEvent> events(const FileURL &at,
                                           continuation = continuation,
                                           stop = producerStop->get_token()] {
         try {
-            measure(at, *cancellation, stop, clock, continuation);
+            run(at, *cancellation, stop, clock,
+                [&continuation](DiskSpaceEvent event) { continuation.send(std::move(event)); });
         } catch (...) {
             // Nothing but a lack of memory can end up here; the stream still ends normally
             // so that the report does not wait forever.

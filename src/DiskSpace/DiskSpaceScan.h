@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <stop_token>
 
 namespace Bifold::DiskSpaceScan {
 
@@ -29,5 +30,11 @@ using Clock = std::function<std::chrono::steady_clock::time_point()>;
 // time (or the start of that child).
 [[nodiscard]] AsyncStream<DiskSpaceEvent>
 events(const FileURL &at, std::shared_ptr<DiskSpaceCancellation> cancellation, Clock clock = {});
+
+// The same scan on the calling thread, handing each event to send; it returns when the scan
+// ends. It blocks for as long as the measurement takes and stops when the cancellation is set
+// or stop is requested. events() runs it on the worker pool.
+void run(const FileURL &at, const DiskSpaceCancellation &cancellation, const std::stop_token &stop,
+         const Clock &clock, const std::function<void(DiskSpaceEvent)> &send);
 
 } // namespace Bifold::DiskSpaceScan

@@ -16,7 +16,7 @@ namespace {
 
 // getdents64 fills whole records; 64 KiB holds a couple of thousand typical names, so even a
 // large folder is read in a few calls.
-constexpr size_t bufferSize = 64 * 1024;
+constexpr size_t bufferSize = size_t{64} * 1024;
 // Entries are added to the shared figures in batches so that threads rarely touch the same
 // cache line; a batch is small enough that the 256-entry progress rhythm stays exact for a
 // folder read by one thread.
@@ -226,7 +226,7 @@ void SubtreeMeasurer::count(int64_t entries, int64_t bytes)
     const int64_t before = m_entries.fetch_add(entries, std::memory_order_relaxed);
     const int64_t after = before + entries;
     // One call for each multiple of 256 the count passed.
-    const int64_t passed = after / progressRhythm - before / progressRhythm;
+    const int64_t passed = (after / progressRhythm) - (before / progressRhythm);
     if (passed > 0 && m_onBatch != nullptr && *m_onBatch) {
         const std::lock_guard lock(m_batchMutex);
         for (int64_t i = 0; i < passed; ++i)
