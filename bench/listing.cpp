@@ -3,7 +3,8 @@
 //   listing FOLDER [REPETITIONS]   loads the folder REPETITIONS times (1 by default) after one
 //                                  warm-up load and prints the median seconds of one load.
 //   listing --memory FOLDER        prints the heap a loaded snapshot holds per entry, in all and
-//                                  beyond the entry names (measured by holding the names alone).
+//                                  beyond the entry names (measured by holding the names alone),
+//                                  and the peak resident memory per entry while it loads.
 
 #include "Bifold/Listing/FolderListing.h"
 #include "Bifold/Support/FileNameEncoding.h"
@@ -13,6 +14,7 @@
 
 #include <dirent.h>
 #include <malloc.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -37,6 +39,43 @@ size_t heapInUse()
 {
     const struct mallinfo2 info = mallinfo2();
     return info.uordblks + info.hblkhd;
+}
+
+// The process's peak resident memory in bytes (VmHWM), and a way to start it afresh.
+size_t peakResident()
+{
+    FILE *status = std::fopen("/proc/self/status", "r");
+    if (status == nullptr)
+        return 0;
+    char line[256];
+    size_t kilobytes = 0;
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+        if (std::sscanf(line, "VmHWM: %zu kB", &kilobytes) == 1)
+            break;
+    }
+    std::fclose(status);
+    return kilobytes * 1024;
+}
+
+void resetPeakResident()
+{
+    if (FILE *file = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", file);
+        std::fclose(file);
+    }
+}
+
+size_t currentResident()
+{
+    FILE *status = std::fopen("/proc/self/statm", "r");
+    if (status == nullptr)
+        return 0;
+    size_t pages = 0;
+    size_t resident = 0;
+    if (std::fscanf(status, "%zu %zu", &pages, &resident) != 2)
+        resident = 0;
+    std::fclose(status);
+    return resident * static_cast<size_t>(sysconf(_SC_PAGESIZE));
 }
 
 QList<QString> namesOnly(const char *path)
@@ -65,18 +104,23 @@ int measureMemory(const char *path)
     const auto count = static_cast<double>(names.size());
     names = {};
 
+    malloc_trim(0);
+    resetPeakResident();
+    const size_t residentBefore = currentResident();
     const size_t beforeSnapshot = heapInUse();
     const ListingSnapshot snapshot = loadFolder(path);
     const size_t snapshotHeap = heapInUse() - beforeSnapshot;
+    const size_t peak = peakResident() - residentBefore;
     if (snapshot.errorMessage || snapshot.entries.isEmpty()) {
         std::fprintf(stderr, "cannot list %s\n", path);
         return 1;
     }
     std::printf("entries=%lld bytes_per_entry=%.1f names_bytes_per_entry=%.1f "
-                "beyond_names_bytes_per_entry=%.1f\n",
+                "beyond_names_bytes_per_entry=%.1f peak_bytes_per_entry=%.1f\n",
                 static_cast<long long>(snapshot.entries.size()),
                 static_cast<double>(snapshotHeap) / count, static_cast<double>(namesHeap) / count,
-                (static_cast<double>(snapshotHeap) - static_cast<double>(namesHeap)) / count);
+                (static_cast<double>(snapshotHeap) - static_cast<double>(namesHeap)) / count,
+                static_cast<double>(peak) / count);
     return 0;
 }
 

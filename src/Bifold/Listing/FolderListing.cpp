@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace Bifold::PanelListing {
@@ -54,47 +56,64 @@ std::optional<DirectoryItem> makeEntry(int directoryFd, const char *name)
     return entry;
 }
 
-struct FolderContents
+// The names in an open folder, read before any entry is described: their count sizes the
+// listing exactly, and a cancelled load stops before describing them.
+struct FolderNames
 {
-    std::vector<DirectoryItem> entries;
+    UniqueFd fd;
+    // Every name but "." and "..", each followed by a NUL, in the order the file system gives.
+    std::string names;
+    qsizetype count = 0;
     // The errno value that stopped the listing, or 0.
     int error = 0;
 };
 
-// Every entry of the folder, hidden ones included, in the order the file system gives them.
-// Each entry is described right after its name is read, while its inode is most likely cached.
-FolderContents readFolder(const FileURL &folder)
+FolderNames readNames(const FileURL &folder)
 {
-    FolderContents contents;
-    const UniqueFd fd(
+    FolderNames listing;
+    listing.fd.reset(
         ::open(folder.encodedPath().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY));
-    if (!fd) {
-        contents.error = errno;
-        return contents;
+    if (!listing.fd) {
+        listing.error = errno;
+        return listing;
     }
     const auto buffer = std::make_unique_for_overwrite<char[]>(directoryBufferSize);
     for (;;) {
-        const ssize_t filled = ::getdents64(fd.get(), buffer.get(), directoryBufferSize);
+        const ssize_t filled = ::getdents64(listing.fd.get(), buffer.get(), directoryBufferSize);
         if (filled < 0 && errno == EINTR)
             continue;
         if (filled < 0) {
-            contents.error = errno;
-            contents.entries.clear();
-            return contents;
+            listing.error = errno;
+            return listing;
         }
         if (filled == 0)
-            return contents;
+            return listing;
         for (ssize_t offset = 0; offset < filled;) {
             dirent64 record{};
-            // The kernel packs records with 8-byte alignment; read the header through memcpy
-            // so that nothing depends on that.
+            // Only the fixed header is copied (the kernel pads each record to 8 bytes, so reading
+            // it in place would not be misaligned either, but this needs no such argument).
             std::memcpy(&record, buffer.get() + offset, offsetof(dirent64, d_name));
-            const char *name = buffer.get() + offset + offsetof(dirent64, d_name);
+            const std::string_view name(buffer.get() + offset + offsetof(dirent64, d_name));
             offset += record.d_reclen;
-            if (std::optional<DirectoryItem> entry = makeEntry(fd.get(), name))
-                contents.entries.push_back(std::move(*entry));
+            if (name == "." || name == "..")
+                continue;
+            listing.names.append(name);
+            listing.names.push_back('\0');
+            ++listing.count;
         }
     }
+}
+
+QList<DirectoryItem> makeEntries(const FolderNames &listing)
+{
+    QList<DirectoryItem> entries;
+    entries.reserve(listing.count);
+    const char *end = listing.names.data() + listing.names.size();
+    for (const char *name = listing.names.data(); name < end; name += std::strlen(name) + 1) {
+        if (std::optional<DirectoryItem> entry = makeEntry(listing.fd.get(), name))
+            entries.append(std::move(*entry));
+    }
+    return entries;
 }
 
 // The first eight UTF-16 units of a key packed so that comparing the numbers compares those
@@ -117,8 +136,8 @@ struct KeyPrefix
 
 // Folders first, then by name (see compareNames). Each name's key is made once, before the sort,
 // so that comparisons neither fold case nor allocate; most comparisons end at the key's packed
-// first characters.
-QList<DirectoryItem> sortedForDisplay(std::vector<DirectoryItem> entries)
+// first characters. The entries are then moved into place, so no second listing is held.
+void sortForDisplay(QList<DirectoryItem> &entries)
 {
     struct Keyed
     {
@@ -127,29 +146,47 @@ QList<DirectoryItem> sortedForDisplay(std::vector<DirectoryItem> entries)
         uint32_t index;
         bool isDirectory;
     };
+    const auto count = static_cast<uint32_t>(entries.size());
+    DirectoryItem *items = entries.data();
     std::vector<Keyed> keyed;
-    keyed.reserve(entries.size());
-    for (size_t i = 0; i < entries.size(); ++i) {
-        QString key = nameOrderKey(entries[i].name);
+    keyed.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        QString key = nameOrderKey(items[i].name);
         const KeyPrefix prefix(key);
-        keyed.push_back({prefix, std::move(key), static_cast<uint32_t>(i), entries[i].isDirectory});
+        keyed.push_back({prefix, std::move(key), i, items[i].isDirectory});
     }
-
-    std::sort(keyed.begin(), keyed.end(), [&entries](const Keyed &a, const Keyed &b) {
+    std::sort(keyed.begin(), keyed.end(), [items](const Keyed &a, const Keyed &b) {
         if (a.isDirectory != b.isDirectory)
             return a.isDirectory;
         if (a.prefix != b.prefix)
             return a.prefix < b.prefix;
-        const int order = compareNames(a.key, entries[a.index].name, b.key, entries[b.index].name);
+        const int order = compareNames(a.key, items[a.index].name, b.key, items[b.index].name);
         // Names in one folder differ, but the index keeps the sort stable regardless.
         return order != 0 ? order < 0 : a.index < b.index;
     });
 
-    QList<DirectoryItem> sorted;
-    sorted.reserve(static_cast<qsizetype>(keyed.size()));
-    for (const Keyed &item : keyed)
-        sorted.append(std::move(entries[item.index]));
-    return sorted;
+    // order[i] is the index of the entry that belongs at i. Each cycle of that permutation is
+    // followed once; a filled position is marked by pointing at itself.
+    std::vector<uint32_t> order(count);
+    for (uint32_t i = 0; i < count; ++i)
+        order[i] = keyed[i].index;
+    std::vector<Keyed>().swap(keyed);
+    for (uint32_t start = 0; start < count; ++start) {
+        if (order[start] == start)
+            continue;
+        DirectoryItem held = std::move(items[start]);
+        uint32_t position = start;
+        for (;;) {
+            const uint32_t source = order[position];
+            order[position] = position;
+            if (source == start) {
+                items[position] = std::move(held);
+                break;
+            }
+            items[position] = std::move(items[source]);
+            position = source;
+        }
+    }
 }
 
 } // namespace
@@ -165,13 +202,17 @@ ListingSnapshot load(const LoadRequest &request, const std::stop_token &stop)
         return snapshot;
     }
 
-    FolderContents contents = readFolder(*folder);
-    if (contents.error == 0) {
-        // The one cancellation check of a load: a very large folder is listed and sorted in full.
+    FolderNames listing = readNames(*folder);
+    if (listing.error == 0) {
+        // The one cancellation check of a load: past it, a very large folder is described and
+        // sorted in full.
         throwIfCancelled(stop);
-        snapshot.entries = sortedForDisplay(std::move(contents.entries));
+        QList<DirectoryItem> entries = makeEntries(listing);
+        listing = {};
+        sortForDisplay(entries);
+        snapshot.entries = std::move(entries);
     } else {
-        snapshot.errorMessage = systemErrorDescription(contents.error);
+        snapshot.errorMessage = systemErrorDescription(listing.error);
     }
     snapshot.currentVolumePath = currentVolumePath(*folder, snapshot.volumes);
     return snapshot;

@@ -6,6 +6,7 @@
 #include "TestSupport/TestEnvironment.h"
 #include "TestSupport/TestTree.h"
 
+#include <QSet>
 #include <QStringList>
 
 #include <fcntl.h>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <random>
 #include <vector>
 
 namespace Bifold {
@@ -106,6 +108,42 @@ TEST(FolderListing, EntriesRunFoldersFirstThenByNameIgnoringCaseThenByExactName)
                 tree.write(name, {});
         }
         EXPECT_EQ(namesOf(loadFolder(tree.url())), toList(c.expected)) << c.behaviour;
+    }
+}
+
+TEST(FolderListing, LargeFolderIsListedCompletelyAndInOrder)
+{
+    const TestTree tree;
+    std::mt19937 random(7);
+    const char letters[] = "aAbBcC_-.0123456789";
+    QSet<QString> made;
+    while (made.size() < 3000) {
+        QByteArray name;
+        const int length = 1 + static_cast<int>(random() % 12);
+        for (int i = 0; i < length; ++i)
+            name.append(letters[random() % (sizeof letters - 1)]);
+        if (name == "." || name == ".." || made.contains(QString::fromLatin1(name)))
+            continue;
+        if (random() % 20 == 0)
+            tree.makeDirectory(name.constData());
+        else
+            tree.write(name.constData(), {});
+        made.insert(QString::fromLatin1(name));
+    }
+
+    const ListingSnapshot snapshot = loadFolder(tree.url());
+    const QStringList names = namesOf(snapshot);
+    EXPECT_EQ(QSet<QString>(names.begin(), names.end()), made);
+    EXPECT_EQ(names.size(), made.size());
+    for (qsizetype i = 1; i < snapshot.entries.size(); ++i) {
+        const DirectoryItem &before = snapshot.entries[i - 1];
+        const DirectoryItem &after = snapshot.entries[i];
+        const int byFolding = before.name.toLower().compare(after.name.toLower());
+        const bool ordered =
+            before.isDirectory != after.isDirectory
+                ? before.isDirectory
+                : byFolding < 0 || (byFolding == 0 && before.name.compare(after.name) < 0);
+        EXPECT_TRUE(ordered) << before.name.toStdString() << " / " << after.name.toStdString();
     }
 }
 
@@ -226,6 +264,26 @@ TEST(FolderListing, FolderWithoutReadPermissionGivesTheSystemsReasonAndTheVolume
         const ListingSnapshot snapshot = loadFolder(folder);
         return snapshot.errorMessage == expected && snapshot.entries.isEmpty() &&
                rootVolume(snapshot) != nullptr && snapshot.currentVolumePath.has_value();
+    };
+    EXPECT_TRUE(Testing::isRoot() ? Testing::runUnprivileged(check) : check());
+}
+
+TEST(FolderListing, EntriesThatCannotBeExaminedAreListedWithoutDetails)
+{
+    // Read permission without search permission: the names can be listed, the items not read.
+    const TestTree tree({"closed/a.txt", "closed/sub/"});
+    tree.write("closed/a.txt", "data");
+    ASSERT_EQ(::chmod(tree.path("closed").constData(), 0744), 0);
+    const FileURL folder = tree.url("closed");
+    const auto check = [&] {
+        const ListingSnapshot snapshot = loadFolder(folder);
+        const auto bare = [](const char *name) {
+            DirectoryItem entry;
+            entry.name = QString::fromUtf8(name);
+            return entry;
+        };
+        const QList<DirectoryItem> expected = {bare("a.txt"), bare("sub")};
+        return !snapshot.errorMessage && snapshot.entries == expected;
     };
     EXPECT_TRUE(Testing::isRoot() ? Testing::runUnprivileged(check) : check());
 }
