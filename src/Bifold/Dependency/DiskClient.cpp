@@ -90,7 +90,7 @@ DiskClient DiskClient::live()
                            std::stop_token stop) -> QCoro::Task<void> {
         co_await runOnWorker([=] { PanelListing::createFile(name, parent, stop); });
     };
-    client.search = [](SearchRequest request) { return PanelListing::search(request); };
+    client.search = [](const SearchRequest &request) { return PanelListing::search(request); };
     client.refreshSearchHits = [](QList<SearchHit> hits,
                                   std::stop_token stop) -> QCoro::Task<QList<SearchHit>> {
         co_return co_await runOnWorker(
