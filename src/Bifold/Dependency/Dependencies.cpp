@@ -8,6 +8,8 @@ Dependencies Dependencies::live()
 {
     Dependencies dependencies;
     dependencies.context = Context::live;
+    dependencies.diskClient = DiskClient::live();
+    dependencies.workspaceClient = WorkspaceClient::live();
     return dependencies;
 }
 
@@ -15,6 +17,8 @@ Dependencies Dependencies::preview()
 {
     Dependencies dependencies;
     dependencies.context = Context::preview;
+    dependencies.diskClient = DiskClient::preview();
+    dependencies.workspaceClient = WorkspaceClient::preview();
     return dependencies;
 }
 
@@ -22,6 +26,8 @@ Dependencies Dependencies::test()
 {
     Dependencies dependencies;
     dependencies.context = Context::test;
+    dependencies.diskClient = DiskClient::test();
+    dependencies.workspaceClient = WorkspaceClient::test();
     return dependencies;
 }
 

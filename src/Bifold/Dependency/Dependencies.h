@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Bifold/Dependency/DiskClient.h"
+#include "Bifold/Dependency/WorkspaceClient.h"
+
 namespace Bifold {
 
 // The dependency container: the service records and the default database that every model
@@ -13,6 +16,8 @@ struct Dependencies
     enum class Context { live, preview, test };
 
     Context context = Context::live;
+    DiskClient diskClient;
+    WorkspaceClient workspaceClient;
 
     [[nodiscard]] static Dependencies live();
     [[nodiscard]] static Dependencies preview();

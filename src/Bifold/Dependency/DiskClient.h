@@ -23,8 +23,9 @@ namespace Bifold {
 class TransferSession;
 
 // Every read and change of the file system that the models make goes through this record of
-// operations. The asynchronous ones run their work on the worker pool and take the caller's
-// stop token; search and builtInFolders answer at once. Values: live (the real work), preview
+// operations. The asynchronous ones take the caller's stop token and run their work on the
+// worker pool, except ejectVolume, which asks GIO on the main thread; search and builtInFolders
+// answer at once. Values: live (the real work), preview
 // (sample data, no disk access) and test (every operation reports that it is not implemented).
 struct DiskClient
 {

@@ -1,0 +1,215 @@
+#include "Bifold/ViewModel/FileTextViewModel.h"
+
+#include "Bifold/Listing/DiskErrors.h"
+#include "TestSupport/Coroutines.h"
+#include "TestSupport/IssueCapture.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace Bifold {
+namespace {
+
+const FileURL file = FileURL::fromPath(QStringLiteral("/data/notes.txt"));
+
+FileTextContents contents(const char *text)
+{
+    return FileTextContents{.text = QString::fromUtf8(text), .isTruncated = false};
+}
+
+// A disk client whose writeText records each text and, while gated, waits until the test lets
+// the write finish; then it fails with the scripted error, if any.
+class ScriptedWriter
+{
+public:
+    ScriptedWriter()
+        : m_state(std::make_shared<State>())
+    {}
+
+    [[nodiscard]] DiskClient client() const
+    {
+        DiskClient client = DiskClient::test();
+        client.writeText = [state = m_state](QString text, FileURL, std::stop_token) {
+            return write(state, std::move(text));
+        };
+        return client;
+    }
+
+    void gate() const { m_state->gated = true; }
+    void openGate() const { m_state->gate->send(0); }
+    void failWith(std::exception_ptr error) const { m_state->error = std::move(error); }
+    [[nodiscard]] const QStringList &written() const { return m_state->written; }
+
+private:
+    struct State
+    {
+        QStringList written;
+        bool gated = false;
+        std::optional<AsyncStream<int>::Continuation> gate;
+        std::exception_ptr error;
+    };
+
+    static QCoro::Task<void> write(std::shared_ptr<State> state, QString text)
+    {
+        state->written.append(text);
+        if (state->gated) {
+            auto [opened, gate] = AsyncStream<int>::make();
+            state->gate = gate;
+            co_await opened.next();
+        }
+        if (state->error)
+            std::rethrow_exception(state->error);
+    }
+
+    std::shared_ptr<State> m_state;
+};
+
+TEST(FileTextViewModel, SavesNothingWhenNotEditableOrUnchanged)
+{
+    struct Case
+    {
+        const char *name;
+        FileTextMode mode;
+        const char *typed;
+    };
+    const Case cases[] = {
+        {"opened for viewing", FileTextMode::view, "changed"},
+        {"unchanged", FileTextMode::edit, nullptr},
+        {"typed back to the original", FileTextMode::edit, "original"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScriptedWriter writer;
+        FileTextViewModel model(file, c.mode, contents("original"), writer.client());
+        if (c.typed != nullptr) {
+            model.setText(QStringLiteral("something else"));
+            model.setText(QString::fromUtf8(c.typed));
+        }
+        const QSignalSpy savingChanged(&model, &FileTextViewModel::isSavingChanged);
+        EXPECT_FALSE(Testing::await(model.saveButtonTapped()));
+        EXPECT_TRUE(writer.written().isEmpty());
+        EXPECT_EQ(savingChanged.count(), 0);
+        EXPECT_EQ(model.failure(), std::nullopt);
+    }
+}
+
+TEST(FileTextViewModel, SavingAnEditedTextWritesItAndMakesItTheSavedText)
+{
+    const ScriptedWriter writer;
+    FileTextViewModel model(file, FileTextMode::edit, contents("original"), writer.client());
+    EXPECT_EQ(model.name(), QStringLiteral("notes.txt"));
+    model.setText(QStringLiteral("edited"));
+    const QSignalSpy savedChanged(&model, &FileTextViewModel::savedTextChanged);
+    const QSignalSpy savingChanged(&model, &FileTextViewModel::isSavingChanged);
+
+    EXPECT_TRUE(Testing::await(model.saveButtonTapped()));
+    EXPECT_EQ(writer.written(), QStringList{QStringLiteral("edited")});
+    EXPECT_EQ(model.savedText(), QStringLiteral("edited"));
+    EXPECT_FALSE(model.isSaving());
+    EXPECT_EQ(savedChanged.count(), 1);
+    EXPECT_EQ(savingChanged.count(), 2);
+}
+
+TEST(FileTextViewModel, TextTypedDuringASlowSaveStaysUnsaved)
+{
+    const ScriptedWriter writer;
+    writer.gate();
+    FileTextViewModel model(file, FileTextMode::edit, contents(""), writer.client());
+    model.setText(QStringLiteral("first"));
+    QCoro::Task<bool> save = model.saveButtonTapped();
+    EXPECT_TRUE(model.isSaving());
+
+    model.setText(QStringLiteral("first and more"));
+    QCoro::Task<bool> second = model.saveButtonTapped();
+    EXPECT_TRUE(second.isReady()) << "a second save waited";
+    EXPECT_FALSE(Testing::await(std::move(second)));
+
+    writer.openGate();
+    EXPECT_TRUE(Testing::await(std::move(save)));
+    EXPECT_EQ(writer.written(), QStringList{QStringLiteral("first")});
+    EXPECT_EQ(model.savedText(), QStringLiteral("first"));
+    EXPECT_EQ(model.text(), QStringLiteral("first and more"));
+    EXPECT_FALSE(model.isSaving());
+}
+
+TEST(FileTextViewModel, AFailedSaveIsReportedAndACancelledOneIsNot)
+{
+    struct Case
+    {
+        const char *name;
+        std::exception_ptr error;
+        std::optional<FileActionFailure> failure;
+    };
+    const Case cases[] = {
+        {"refused", std::make_exception_ptr(DiskActionError(QStringLiteral("Permission denied"))),
+         FileActionFailure{QStringLiteral("Save failed"), QStringLiteral("Permission denied")}},
+        {"cancelled", std::make_exception_ptr(OperationCancelled()), std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScriptedWriter writer;
+        writer.failWith(c.error);
+        FileTextViewModel model(file, FileTextMode::edit, contents("original"), writer.client());
+        model.setText(QStringLiteral("edited"));
+        EXPECT_FALSE(Testing::await(model.saveButtonTapped()));
+        EXPECT_EQ(model.failure(), c.failure);
+        EXPECT_EQ(model.savedText(), QStringLiteral("original"));
+        EXPECT_EQ(model.text(), QStringLiteral("edited"));
+        EXPECT_FALSE(model.isSaving());
+    }
+}
+
+TEST(FileTextViewModel, RunsAgainstThePreviewAndTestClientsOfTheContainer)
+{
+    {
+        const ScopedDependencies scoped(Dependencies::preview());
+        FileTextViewModel model(file, FileTextMode::edit, contents("original"));
+        model.setText(QStringLiteral("edited"));
+        EXPECT_TRUE(Testing::await(model.saveButtonTapped()));
+        EXPECT_EQ(model.savedText(), QStringLiteral("edited"));
+    }
+    {
+        const ScopedDependencies scoped(Dependencies::test());
+        const Testing::IssueCapture capture;
+        FileTextViewModel model(file, FileTextMode::edit, contents("original"));
+        model.setText(QStringLiteral("edited"));
+        EXPECT_FALSE(Testing::await(model.saveButtonTapped()));
+        ASSERT_TRUE(model.failure().has_value());
+        EXPECT_EQ(model.failure()->title, QStringLiteral("Save failed"));
+        EXPECT_NE(model.text(), model.savedText());
+        EXPECT_EQ(capture.messages(), QStringList{QStringLiteral("DiskClient.writeText")});
+    }
+}
+
+TEST(FileTextViewModel, AModelDestroyedDuringASaveIsLeftAlone)
+{
+    const ScriptedWriter writer;
+    writer.gate();
+    auto model = std::make_unique<FileTextViewModel>(file, FileTextMode::edit, contents(""),
+                                                     writer.client());
+    model->setText(QStringLiteral("edited"));
+    QCoro::Task<bool> save = model->saveButtonTapped();
+    model.reset();
+    writer.openGate();
+    EXPECT_FALSE(Testing::await(std::move(save)));
+}
+
+TEST(FileTextViewModel, SettersNotifyOnlyRealChanges)
+{
+    FileTextViewModel model(file, FileTextMode::edit, contents("same"), ScriptedWriter().client());
+    const QSignalSpy textChanged(&model, &FileTextViewModel::textChanged);
+    const QSignalSpy failureChanged(&model, &FileTextViewModel::failureChanged);
+    model.setText(QStringLiteral("same"));
+    const FileActionFailure failure{QStringLiteral("Save failed"), QStringLiteral("No space")};
+    model.setFailure(failure);
+    model.setFailure(FileActionFailure{QStringLiteral("Save failed"), QStringLiteral("No space")});
+    model.setFailure(std::nullopt);
+    EXPECT_EQ(textChanged.count(), 0);
+    EXPECT_EQ(failureChanged.count(), 2);
+}
+
+} // namespace
+} // namespace Bifold
