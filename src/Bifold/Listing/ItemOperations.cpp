@@ -2,6 +2,7 @@
 
 #include "Bifold/Listing/DiskErrors.h"
 #include "Bifold/Listing/ItemIdentity.h"
+#include "Bifold/Listing/Renaming.h"
 #include "Bifold/Support/Cancellation.h"
 #include "Bifold/Support/SystemError.h"
 #include "Bifold/Support/UniqueFd.h"
@@ -12,7 +13,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstdio>
 
 namespace Bifold::PanelListing {
 
@@ -33,28 +33,6 @@ namespace {
         name.contains(QChar(u'\0')))
         throw DiskActionError(QCoreApplication::translate("PanelListing", "Enter a valid name."));
     return name;
-}
-
-// Moves an item to a new name without ever replacing what is there. Returns 0 or an errno value;
-// EEXIST when the new name is taken.
-[[nodiscard]] int renameWithoutReplacing(const FileURL &from, const FileURL &to)
-{
-    const QByteArray source = from.encodedPath();
-    const QByteArray target = to.encodedPath();
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) ==
-        0)
-        return 0;
-    const int error = errno;
-    if (error != EINVAL && error != ENOSYS)
-        return error;
-    // Some file systems (NFS among them) refuse the flag itself. There the new name is checked
-    // first; only the short moment between the check and the rename is left unguarded.
-    struct stat status{};
-    if (::lstat(target.constData(), &status) == 0)
-        return EEXIST;
-    if (errno != ENOENT)
-        return errno;
-    return ::rename(source.constData(), target.constData()) == 0 ? 0 : errno;
 }
 
 [[nodiscard]] DiskActionError renameError(int error, const QString &name)

@@ -26,7 +26,9 @@ void move(const FileURL &source, const FileURL &destinationDirectory, TransferSe
 void measureCopy(const QList<FileURL> &sources, TransferSession &session,
                  const std::stop_token &stop);
 
-// The sources that lie on another volume than the destination, in the given order. Blocks.
+// The sources that lie on another volume than the destination, in the given order; a source or
+// destination whose volume cannot be told counts as another volume. Blocks; throws only
+// OperationCancelled.
 [[nodiscard]] QList<FileURL> crossVolumeSources(const QList<FileURL> &sources,
                                                 const FileURL &destinationDirectory,
                                                 const std::stop_token &stop);

@@ -1,0 +1,288 @@
+#include "CopyEngine.h"
+
+#include "Bifold/Listing/DiskErrors.h"
+#include "Bifold/Listing/FolderListing.h"
+#include "Bifold/Listing/ItemIdentity.h"
+#include "Bifold/Listing/Renaming.h"
+#include "Bifold/Listing/SymlinkResolution.h"
+#include "Bifold/Support/Cancellation.h"
+#include "Bifold/Support/FileNameEncoding.h"
+#include "Bifold/Support/SystemError.h"
+#include "Bifold/Transfer/CopyRoutine.h"
+#include "Bifold/Transfer/ItemRemoval.h"
+#include "Bifold/Transfer/TransferSession.h"
+
+#include <QCoreApplication>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+namespace Bifold::PanelListing {
+
+namespace {
+
+[[nodiscard]] QString tr(const char *text)
+{
+    return QCoreApplication::translate("PanelListing", text);
+}
+
+[[nodiscard]] DiskActionError itemExists(const QString &name)
+{
+    return DiskActionError(tr("An item named %1 already exists.").arg(name));
+}
+
+[[nodiscard]] DiskActionError renameError(int error, const QString &name)
+{
+    if (error == EEXIST)
+        return itemExists(name);
+    return DiskActionError(systemErrorDescription(error));
+}
+
+// The path of the item itself with the links above it resolved. A final link is kept: it is
+// the item, not what it points to.
+[[nodiscard]] QString physicalPath(const FileURL &url)
+{
+    return canonicalPath(
+        resolvingSymlinks(url.deletingLastPathComponent()).appending(url.lastPathComponent()));
+}
+
+// Whether replacing container would take item with it: item is container or lies inside it,
+// by the paths as written or with the links above them resolved.
+[[nodiscard]] bool holds(const FileURL &container, const FileURL &item)
+{
+    return contains(canonicalPath(container), canonicalPath(item)) ||
+           contains(physicalPath(container), physicalPath(item));
+}
+
+enum class Action { copy, move };
+
+struct Request
+{
+    QString name;
+    FileURL destination;
+    // Something is at the destination and replacing it was asked.
+    bool replaces = false;
+};
+
+// The checks that come before any change, in this order: cancellation, a folder into itself,
+// the source's own place, and an existing item at the destination.
+[[nodiscard]] Request checkRequest(const FileURL &source, const FileURL &destinationDirectory,
+                                   TransferSession &session, ExistingItems existing,
+                                   const std::stop_token &stop, Action action)
+{
+    throwIfCancelled(stop);
+    if (session.isCancelled())
+        throw TransferCancelled();
+
+    Request request;
+    request.name = source.lastPathComponent();
+    request.destination = destinationDirectory.appending(request.name);
+
+    // The paths with links resolved catch a destination reached through a link into the
+    // source, which would otherwise copy the folder into itself without end.
+    if (isRealDirectory(source) &&
+        (contains(canonicalPath(source), canonicalPath(destinationDirectory)) ||
+         contains(canonicalPath(resolvingSymlinks(source)),
+                  canonicalPath(resolvingSymlinks(destinationDirectory))))) {
+        throw DiskActionError(action == Action::copy ? tr("A folder cannot be copied into itself.")
+                                                     : tr("A folder cannot be moved into itself."));
+    }
+    if (canonicalPath(source) == canonicalPath(request.destination))
+        throw itemExists(request.name);
+
+    // A final link is followed here, so a dangling link counts as no item; the copy or rename,
+    // which never replaces, then refuses it.
+    struct stat status{};
+    if (::stat(request.destination.encodedPath().constData(), &status) == 0) {
+        // The destination is the source under another path, or holds it (as /d/x holds /d/x/x
+        // moved into /d): replacing it would destroy the very item being copied.
+        if (sameItem(source, request.destination) || holds(request.destination, source))
+            throw itemExists(request.name);
+        if (existing == ExistingItems::keep)
+            throw ItemConflict(request.name);
+        request.replaces = true;
+    }
+    return request;
+}
+
+// One run of the copy routine from source to target, with progress into the session. Either
+// cancellation stops it at the next report.
+void copyItem(const FileURL &source, const FileURL &target, TransferSession &session,
+              const std::stop_token &stop)
+{
+    if (session.isCancelled())
+        throw TransferCancelled();
+
+    const auto stopping = [&] { return session.isCancelled() || stop.stop_requested(); };
+    const CopyResult result =
+        copyRecursively(source.encodedPath(), target.encodedPath(), [&](const CopyEvent &event) {
+            if (stopping())
+                return CopyReply::stop;
+            switch (event.stage) {
+            case CopyStage::itemStarted: {
+                QString name = decodeFileName(event.name);
+                if (name.isEmpty())
+                    name = decodeFileName(event.sourcePath);
+                // The routine gives a regular file's size from the same lstat it copies by, and
+                // 0 for folders, links and special files.
+                session.beginItem(name, event.size);
+                break;
+            }
+            case CopyStage::dataCopied:
+                session.updateItem(event.copiedBytes);
+                break;
+            case CopyStage::itemFinished:
+                session.finishItem();
+                break;
+            }
+            return stopping() ? CopyReply::stop : CopyReply::proceed;
+        });
+
+    if (result.status == CopyResult::Status::completed)
+        return;
+    if (session.isCancelled())
+        throw TransferCancelled();
+    // A stop that the session did not ask for came from the task; the system's "Operation
+    // canceled" must never reach the user as a failure.
+    if (result.status == CopyResult::Status::stopped || stop.stop_requested())
+        throw OperationCancelled();
+    switch (result.error) {
+    case 0:
+        throw DiskActionError(tr("The file could not be copied."));
+    case EEXIST:
+        throw itemExists(source.lastPathComponent());
+    default:
+        throw DiskActionError(systemErrorDescription(result.error));
+    }
+}
+
+// Deletes the source of a move whose copy is complete at the destination.
+void removeSource(const FileURL &source, const QString &name)
+{
+    if (const int error = removeItem(source); error != 0) {
+        throw DiskActionError(tr("Copied %1, but the original could not be removed. %2")
+                                  .arg(name, systemErrorDescription(error)));
+    }
+}
+
+// Deletes the item that a replace swapped out of the destination. Its failure is reported
+// rather than leaving a hidden item behind unnoticed.
+void removeReplacedItem(const FileURL &replaced, const QString &name)
+{
+    if (replaced.isEmpty())
+        return;
+    const int error = removeItem(replaced);
+    if (error == 0 || error == ENOENT)
+        return;
+    throw DiskActionError(
+        tr("Replaced %1, but the item it replaced could not be removed and was left as %2. %3")
+            .arg(name, replaced.lastPathComponent(), systemErrorDescription(error)));
+}
+
+// Copies the source beside the destination under a hidden name and swaps it in only once the
+// copy is complete, so a failed or cancelled copy leaves the old item as it was.
+void copyReplacing(const FileURL &source, const Request &request, TransferSession &session,
+                   const std::stop_token &stop)
+{
+    const FileURL temporary = temporaryURL(request.destination.deletingLastPathComponent());
+    try {
+        copyItem(source, temporary, session, stop);
+    } catch (...) {
+        (void)removeItem(temporary);
+        throw;
+    }
+    const ReplacedItem replaced = swapIntoPlace(temporary, request.destination);
+    if (replaced.error != 0) {
+        (void)removeItem(temporary);
+        throw DiskActionError(systemErrorDescription(replaced.error));
+    }
+    removeReplacedItem(replaced.location, request.name);
+}
+
+enum class Renamed { done, acrossFileSystems };
+
+// A move within one file system: a rename that never replaces anything.
+[[nodiscard]] Renamed renameInto(const FileURL &source, const Request &request)
+{
+    const int error = renameWithoutReplacing(source, request.destination);
+    if (error == 0)
+        return Renamed::done;
+    if (error == EXDEV)
+        return Renamed::acrossFileSystems;
+    throw renameError(error, request.name);
+}
+
+// A move within one file system over an existing item: the source is first renamed to a hidden
+// name beside the destination, then swapped with it, so the destination's name always holds
+// one whole item.
+[[nodiscard]] Renamed renameReplacing(const FileURL &source, const Request &request)
+{
+    const FileURL temporary = temporaryURL(request.destination.deletingLastPathComponent());
+    const int error = renameWithoutReplacing(source, temporary);
+    if (error == EXDEV)
+        return Renamed::acrossFileSystems;
+    if (error != 0)
+        throw renameError(error, request.name);
+
+    const ReplacedItem replaced = swapIntoPlace(temporary, request.destination);
+    if (replaced.error != 0) {
+        if (renameWithoutReplacing(temporary, source) != 0) {
+            throw DiskActionError(
+                tr("%1 could not be moved and was left as %2 in the destination folder. %3")
+                    .arg(request.name, temporary.lastPathComponent(),
+                         systemErrorDescription(replaced.error)));
+        }
+        throw DiskActionError(systemErrorDescription(replaced.error));
+    }
+    removeReplacedItem(replaced.location, request.name);
+    return Renamed::done;
+}
+
+[[nodiscard]] bool onSameVolume(const FileURL &source, const FileURL &destinationDirectory)
+{
+    const std::optional<QString> sourceVolume = volumePath(source);
+    if (!sourceVolume)
+        return false;
+    const std::optional<QString> destinationVolume = volumePath(destinationDirectory);
+    return destinationVolume && *sourceVolume == *destinationVolume;
+}
+
+} // namespace
+
+void copy(const FileURL &source, const FileURL &destinationDirectory, TransferSession &session,
+          ExistingItems existing, const std::stop_token &stop)
+{
+    const Request request =
+        checkRequest(source, destinationDirectory, session, existing, stop, Action::copy);
+    if (request.replaces)
+        copyReplacing(source, request, session, stop);
+    else
+        copyItem(source, request.destination, session, stop);
+}
+
+void move(const FileURL &source, const FileURL &destinationDirectory, TransferSession &session,
+          ExistingItems existing, const std::stop_token &stop)
+{
+    const Request request =
+        checkRequest(source, destinationDirectory, session, existing, stop, Action::move);
+
+    // Two mounts of one file system can look like one volume, yet the kernel refuses to rename
+    // between them: then the move copies and removes like any move between volumes.
+    if (onSameVolume(source, destinationDirectory)) {
+        const Renamed renamed =
+            request.replaces ? renameReplacing(source, request) : renameInto(source, request);
+        if (renamed == Renamed::done)
+            return;
+    }
+
+    // The copy routine ends at the first entry it cannot copy, so reaching the removal means
+    // every entry of the source has its copy at the destination.
+    if (request.replaces)
+        copyReplacing(source, request, session, stop);
+    else
+        copyItem(source, request.destination, session, stop);
+    removeSource(source, request.name);
+}
+
+} // namespace Bifold::PanelListing
