@@ -1,6 +1,10 @@
 #pragma once
 
+#include <memory>
+
 namespace Bifold {
+
+class DatabasePool;
 
 // The dependency container: the service records and the default database that every model
 // looks up, with a live value for the program, a preview value with sample data and a test
@@ -13,6 +17,9 @@ struct Dependencies
     enum class Context { live, preview, test };
 
     Context context = Context::live;
+
+    // The program's database, installed once at start-up by bootstrapDatabase(); empty before.
+    std::shared_ptr<DatabasePool> defaultDatabase;
 
     [[nodiscard]] static Dependencies live();
     [[nodiscard]] static Dependencies preview();
