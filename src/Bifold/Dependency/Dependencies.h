@@ -3,7 +3,11 @@
 #include "Bifold/Dependency/DiskClient.h"
 #include "Bifold/Dependency/WorkspaceClient.h"
 
+#include <memory>
+
 namespace Bifold {
+
+class DatabasePool;
 
 // The dependency container: the service records and the default database that every model
 // looks up, with a live value for the program, a preview value with sample data and a test
@@ -18,6 +22,9 @@ struct Dependencies
     Context context = Context::live;
     DiskClient diskClient;
     WorkspaceClient workspaceClient;
+
+    // The program's database, installed once at start-up by bootstrapDatabase(); empty before.
+    std::shared_ptr<DatabasePool> defaultDatabase;
 
     [[nodiscard]] static Dependencies live();
     [[nodiscard]] static Dependencies preview();

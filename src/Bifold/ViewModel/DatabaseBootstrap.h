@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QStringView>
+
+namespace Bifold {
+
+struct Dependencies;
+
+// The name of the program's database file, which lies directly in the user's data folder
+// ($XDG_DATA_HOME, normally ~/.local/share).
+inline constexpr QStringView databaseFileName = u"bifold.db";
+
+// Opens the program's database and brings its schema up to date, then installs it as the
+// container's default database. In the live context the database is the file above (the data
+// folder is created when missing); in the preview and test contexts it is a fresh temporary
+// file, so they never touch the user's file. Applies the migrations "Create 'favoriteFolders'
+// table" and "Create 'quickActions' table", in this order, where the file does not record them.
+// Throws the error of the step that failed and then leaves the default database unset. Main
+// thread, before any model uses the database.
+void bootstrapDatabase(Dependencies &dependencies);
+
+// Prepares the dependency container in force once per process, before any window or model
+// exists. A failure ends the process at once with the error printed: the program does not run
+// without its database.
+void prepareBifold();
+
+} // namespace Bifold
