@@ -1,0 +1,165 @@
+#include "SpotlightViewModel.h"
+
+#include "Bifold/Database/DatabasePool.h"
+#include "Bifold/Dependency/Dependencies.h"
+#include "Bifold/Listing/DiskErrors.h"
+#include "Bifold/Support/IssueReporter.h"
+
+#include <QPointer>
+
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+#include <utility>
+
+namespace Bifold {
+
+namespace {
+
+// Texts are equal when they are canonically equivalent, as a precomposed and a decomposed
+// "é" are.
+bool sameText(const QString &left, const QString &right)
+{
+    if (left == right)
+        return true;
+    return left.normalized(QString::NormalizationForm_C) ==
+           right.normalized(QString::NormalizationForm_C);
+}
+
+} // namespace
+
+SpotlightViewModel::Fetch SpotlightViewModel::databaseFetch(std::shared_ptr<DatabasePool> database)
+{
+    // Not a coroutine itself: the task it returns owns everything the read needs, so the
+    // model (and this function object) may go away while the read runs.
+    return [database = std::move(database)](QString text, std::stop_token stop) {
+        if (!database)
+            throw std::logic_error("the launcher has no database");
+        return database->read(
+            [text = std::move(text)](SQLite::Database &connection) {
+                return QuickAction::matching(text).fetchAll(connection);
+            },
+            std::move(stop));
+    };
+}
+
+SpotlightViewModel::SpotlightViewModel(QObject *parent)
+    : SpotlightViewModel(databaseFetch(Dependencies::current().defaultDatabase), parent)
+{}
+
+SpotlightViewModel::SpotlightViewModel(Fetch fetch, QObject *parent)
+    : QObject(parent)
+    , m_fetch(std::move(fetch))
+{}
+
+SpotlightViewModel::~SpotlightViewModel() = default;
+
+void SpotlightViewModel::setQuery(const QString &query)
+{
+    const bool changed = !sameText(m_query, query);
+    m_query = query;
+    if (changed)
+        Q_EMIT queryChanged();
+}
+
+std::optional<QuickAction> SpotlightViewModel::selectedAction() const
+{
+    if (!m_selection)
+        return std::nullopt;
+    for (const QuickAction &action : m_results) {
+        if (action.id == *m_selection)
+            return action;
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<> SpotlightViewModel::search(std::stop_token stop)
+{
+    const QString text = m_query;
+    if (text.isEmpty()) {
+        setResults({});
+        setSelection(std::nullopt);
+        setHasSearched(false);
+        co_return;
+    }
+
+    const QPointer<SpotlightViewModel> self(this);
+    std::optional<QList<QuickAction>> rows;
+    std::exception_ptr error;
+    try {
+        rows = co_await m_fetch(text, stop);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    // A model replaced while its read ran has nobody left to show the rows to.
+    if (!self)
+        co_return;
+    if (error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const OperationCancelled &) {
+        } catch (...) {
+            reportIssue(std::current_exception());
+        }
+        co_return;
+    }
+    if (stop.stop_requested() || !sameText(m_query, text))
+        co_return;
+
+    const std::optional<QUuid> first =
+        rows->isEmpty() ? std::nullopt : std::optional<QUuid>(rows->constFirst().id);
+    setResults(std::move(*rows));
+    setSelection(first);
+    setHasSearched(true);
+}
+
+void SpotlightViewModel::upArrowKeyPressed()
+{
+    moveSelection(-1);
+}
+
+void SpotlightViewModel::downArrowKeyPressed()
+{
+    moveSelection(+1);
+}
+
+void SpotlightViewModel::moveSelection(std::int64_t offset)
+{
+    if (m_results.isEmpty())
+        return;
+    const auto selected =
+        std::find_if(m_results.cbegin(), m_results.cend(), [this](const QuickAction &action) {
+            return m_selection && action.id == *m_selection;
+        });
+    // Without a highlighted row, Down lands on the first row and Up is clamped onto it.
+    const std::int64_t target = selected != m_results.cend()
+                                    ? (selected - m_results.cbegin()) + offset
+                                    : (offset > 0 ? offset - 1 : offset);
+    const std::int64_t last = m_results.size() - 1;
+    const std::int64_t index = std::min(last, std::max<std::int64_t>(target, 0));
+    setSelection(m_results[static_cast<qsizetype>(index)].id);
+}
+
+void SpotlightViewModel::setResults(QList<QuickAction> results)
+{
+    m_results = std::move(results);
+    Q_EMIT resultsChanged();
+}
+
+void SpotlightViewModel::setSelection(std::optional<QUuid> selection)
+{
+    if (m_selection == selection)
+        return;
+    m_selection = selection;
+    Q_EMIT selectionChanged();
+}
+
+void SpotlightViewModel::setHasSearched(bool hasSearched)
+{
+    if (m_hasSearched == hasSearched)
+        return;
+    m_hasSearched = hasSearched;
+    Q_EMIT hasSearchedChanged();
+}
+
+} // namespace Bifold

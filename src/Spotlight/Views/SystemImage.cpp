@@ -1,0 +1,135 @@
+#include "SystemImage.h"
+
+#include <QGuiApplication>
+#include <QHash>
+#include <QIconEngine>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPalette>
+#include <QPixmap>
+#include <QPolygonF>
+
+#include <cmath>
+#include <numbers>
+
+using namespace Qt::StringLiterals;
+
+namespace Bifold {
+
+namespace {
+
+const QHash<QString, QStringList> &themeNameTable()
+{
+    static const QHash<QString, QStringList> table{
+        {u"magnifyingglass"_s, {u"system-search"_s, u"edit-find"_s}},
+        {u"house"_s, {u"user-home"_s, u"go-home"_s}},
+        {u"doc.text"_s, {u"folder-documents"_s, u"text-x-generic"_s}},
+        {u"arrow.down.circle"_s, {u"folder-download"_s, u"go-down"_s}},
+        {u"desktopcomputer"_s, {u"user-desktop"_s, u"computer"_s}},
+        {u"folder"_s, {u"folder"_s}},
+        {u"star"_s, {u"starred"_s, u"emblem-favorite"_s}},
+        {u"terminal"_s, {u"utilities-terminal"_s}},
+        {u"internaldrive"_s, {u"drive-harddisk"_s}},
+    };
+    return table;
+}
+
+// Simple line glyphs on a 16 x 16 grid, scaled to the requested size.
+class GlyphEngine final : public QIconEngine
+{
+public:
+    explicit GlyphEngine(QString symbol)
+        : m_symbol(std::move(symbol))
+    {}
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override
+    {
+        QColor color = QGuiApplication::palette().color(
+            mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Active, QPalette::WindowText);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const qreal side = std::min(rect.width(), rect.height());
+        painter->translate(rect.x() + (rect.width() - side) / 2.0,
+                           rect.y() + (rect.height() - side) / 2.0);
+        painter->scale(side / 16.0, side / 16.0);
+        painter->setPen(QPen(color, 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter->setBrush(Qt::NoBrush);
+        drawGlyph(*painter);
+        painter->restore();
+    }
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        QPixmap pixmap(size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+        return pixmap;
+    }
+
+    [[nodiscard]] QIconEngine *clone() const override { return new GlyphEngine(m_symbol); }
+
+private:
+    void drawGlyph(QPainter &painter) const
+    {
+        if (m_symbol == u"magnifyingglass") {
+            painter.drawEllipse(QPointF(6.5, 6.5), 4.5, 4.5);
+            painter.drawLine(QPointF(9.8, 9.8), QPointF(14, 14));
+        } else if (m_symbol == u"house") {
+            painter.drawPolygon(
+                QPolygonF({{2, 8}, {8, 2.5}, {14, 8}, {12.5, 8}, {12.5, 14}, {3.5, 14}, {3.5, 8}}));
+        } else if (m_symbol == u"doc.text") {
+            painter.drawRoundedRect(QRectF(3.5, 1.5, 9, 13), 1.5, 1.5);
+            for (const qreal y : {5.0, 8.0, 11.0})
+                painter.drawLine(QPointF(6, y), QPointF(10, y));
+        } else if (m_symbol == u"arrow.down.circle") {
+            painter.drawEllipse(QPointF(8, 8), 6.5, 6.5);
+            painter.drawLine(QPointF(8, 4.5), QPointF(8, 11));
+            painter.drawPolyline(QPolygonF({{5.5, 8.5}, {8, 11}, {10.5, 8.5}}));
+        } else if (m_symbol == u"desktopcomputer") {
+            painter.drawRoundedRect(QRectF(1.5, 2.5, 13, 9), 1, 1);
+            painter.drawLine(QPointF(8, 11.5), QPointF(8, 14));
+            painter.drawLine(QPointF(5, 14), QPointF(11, 14));
+        } else if (m_symbol == u"folder") {
+            painter.drawPolygon(
+                QPolygonF({{1.5, 4}, {6, 4}, {7.5, 5.5}, {14.5, 5.5}, {14.5, 13}, {1.5, 13}}));
+        } else if (m_symbol == u"star") {
+            QPolygonF star;
+            for (int point = 0; point < 10; ++point) {
+                const qreal radius = point % 2 == 0 ? 6.5 : 2.8;
+                const qreal angle = -std::numbers::pi / 2 + point * std::numbers::pi / 5;
+                star << QPointF(8 + radius * std::cos(angle), 8.5 + radius * std::sin(angle));
+            }
+            painter.drawPolygon(star);
+        } else if (m_symbol == u"terminal") {
+            painter.drawRoundedRect(QRectF(1.5, 2.5, 13, 11), 2, 2);
+            painter.drawPolyline(QPolygonF({{4.5, 6}, {6.5, 8}, {4.5, 10}}));
+            painter.drawLine(QPointF(8, 10.5), QPointF(11, 10.5));
+        } else if (m_symbol == u"internaldrive") {
+            painter.drawRoundedRect(QRectF(1.5, 4.5, 13, 7), 1.5, 1.5);
+            painter.drawPoint(QPointF(11.5, 8));
+        } else {
+            painter.drawEllipse(QPointF(8, 8), 3, 3);
+        }
+    }
+
+    QString m_symbol;
+};
+
+} // namespace
+
+QStringList themeIconNames(const QString &symbol)
+{
+    return themeNameTable().value(symbol);
+}
+
+QIcon systemImage(const QString &symbol)
+{
+    for (const QString &name : themeIconNames(symbol)) {
+        if (QIcon::hasThemeIcon(name))
+            return QIcon::fromTheme(name);
+    }
+    return QIcon(new GlyphEngine(symbol));
+}
+
+} // namespace Bifold
