@@ -1,5 +1,7 @@
 #include "TestEnvironment.h"
 
+#include "TestTree.h"
+
 #include <QDir>
 
 #include <ftw.h>
@@ -56,18 +58,7 @@ void cleanupTestEnvironment()
     const std::string &home = homeStorage();
     if (home.empty())
         return;
-    nftw(
-        home.c_str(),
-        [](const char *path, const struct stat *status, int type, struct FTW *) {
-            if (type == FTW_D || type == FTW_DNR)
-                chmod(path, (status->st_mode & 07777) | 0700);
-            return 0;
-        },
-        64, FTW_PHYS);
-    nftw(
-        home.c_str(),
-        [](const char *path, const struct stat *, int, struct FTW *) { return remove(path); }, 64,
-        FTW_DEPTH | FTW_PHYS);
+    removeTree(QByteArray::fromStdString(home));
 }
 
 QString testHome()

@@ -44,19 +44,37 @@ TestTree::TestTree(std::initializer_list<const char *> paths)
 
 TestTree::~TestTree()
 {
-    // Make every folder writable and searchable again so that everything can be removed.
+    removeTree(m_root);
+}
+
+void removeTree(const QByteArray &path)
+{
     nftw(
-        m_root.constData(),
-        [](const char *path, const struct stat *status, int type, struct FTW *) {
+        path.constData(),
+        [](const char *entry, const struct stat *status, int type, struct FTW *) {
             if (type == FTW_D || type == FTW_DNR)
-                chmod(path, (status->st_mode & 07777) | 0700);
+                chmod(entry, (status->st_mode & 07777) | 0700);
             return 0;
         },
         64, FTW_PHYS);
     nftw(
-        m_root.constData(),
-        [](const char *path, const struct stat *, int, struct FTW *) { return remove(path); }, 64,
+        path.constData(),
+        [](const char *entry, const struct stat *, int, struct FTW *) { return remove(entry); }, 64,
         FTW_DEPTH | FTW_PHYS);
+}
+
+QByteArray readFile(const QByteArray &path)
+{
+    QByteArray result;
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return result;
+    char buffer[65536];
+    ssize_t n = 0;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+        result.append(buffer, n);
+    ::close(fd);
+    return result;
 }
 
 QByteArray TestTree::path(const char *relative) const
@@ -110,16 +128,7 @@ void TestTree::makeSymlink(const char *relative, const char *target) const
 
 QByteArray TestTree::read(const char *relative) const
 {
-    QByteArray result;
-    const int fd = ::open(path(relative).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return result;
-    char buffer[65536];
-    ssize_t n = 0;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
-        result.append(buffer, n);
-    ::close(fd);
-    return result;
+    return readFile(path(relative));
 }
 
 } // namespace Bifold::Testing

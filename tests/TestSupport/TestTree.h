@@ -12,6 +12,13 @@ namespace Bifold::Testing {
 // A temporary folder filled from a list of relative paths: "a.txt" is an empty file,
 // "sub/b.bin" a file inside a made-up folder, "empty/" a folder. Removed with everything in it
 // when the tree is destroyed (permissions are restored first).
+// The whole contents of the file at an absolute path; empty when it cannot be read.
+[[nodiscard]] QByteArray readFile(const QByteArray &path);
+
+// Removes a tree with everything in it, restoring search and write permission on folders
+// first so that nothing is left behind.
+void removeTree(const QByteArray &path);
+
 class TestTree
 {
 public:

@@ -1,14 +1,13 @@
+#include "Bifold/Support/HomeDirectory.h"
 #include "ItemOperations.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <unistd.h>
 
 #include <string_view>
-#include <vector>
 
 namespace Bifold::PanelListing {
 
@@ -25,23 +24,6 @@ namespace {
 {
     return FileURL::fromEncodedPath(
         std::string_view(path.constData(), static_cast<size_t>(path.size())));
-}
-
-// The home folder as the exact bytes of $HOME, else the password database's entry.
-[[nodiscard]] QByteArray homeDirectory()
-{
-    QByteArray home = qgetenv("HOME");
-    if (home.isEmpty()) {
-        std::vector<char> buffer(16384);
-        passwd entry{};
-        passwd *found = nullptr;
-        if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
-            found != nullptr && found->pw_dir != nullptr)
-            home = found->pw_dir;
-    }
-    if (home.isEmpty())
-        home = "/";
-    return withoutTrailingSlashes(home);
 }
 
 [[nodiscard]] QByteArray readSmallFile(const QByteArray &path)
@@ -121,7 +103,7 @@ namespace {
 
 QList<BuiltInFolder> builtInFolders()
 {
-    const QByteArray home = homeDirectory();
+    const QByteArray home = homeDirectoryPath();
     return {
         BuiltInFolder{QStringLiteral("home"), title(QT_TRANSLATE_NOOP("PanelListing", "Home")),
                       urlFromBytes(home)},

@@ -1,14 +1,12 @@
 #include "FilePanelViewModel.h"
 
 #include "Bifold/Listing/DiskErrors.h"
+#include "Bifold/Support/HomeDirectory.h"
 #include "Bifold/Support/IssueReporter.h"
 #include "DiskSpace/DiskSpaceModel.h"
 
 #include <QByteArray>
 #include <QPointer>
-
-#include <pwd.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <exception>
@@ -19,19 +17,10 @@ namespace Bifold {
 
 namespace {
 
-// The user's home folder as a folder URL (with its final "/"), from the exact bytes of $HOME or
-// else the password database.
+// The user's home folder as a folder URL, written with its final "/".
 [[nodiscard]] FileURL homeFolder()
 {
-    QByteArray home = qgetenv("HOME");
-    if (home.isEmpty()) {
-        std::vector<char> buffer(16384);
-        passwd entry{};
-        passwd *found = nullptr;
-        if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
-            found != nullptr && found->pw_dir != nullptr)
-            home = found->pw_dir;
-    }
+    QByteArray home = homeDirectoryPath();
     if (!home.endsWith('/'))
         home.append('/');
     return FileURL::fromEncodedPath(std::string_view(home.constData(), size_t(home.size())));

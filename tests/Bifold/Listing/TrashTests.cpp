@@ -13,6 +13,7 @@
 namespace Bifold {
 namespace {
 
+using Testing::readFile;
 using Testing::TestTree;
 
 const std::stop_token noStop;
@@ -21,20 +22,6 @@ bool exists(const QByteArray &path)
 {
     struct stat status{};
     return ::lstat(path.constData(), &status) == 0;
-}
-
-QByteArray readFile(const QByteArray &path)
-{
-    QByteArray contents;
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return contents;
-    char buffer[4096];
-    ssize_t count = 0;
-    while ((count = ::read(fd, buffer, sizeof buffer)) > 0)
-        contents.append(buffer, count);
-    ::close(fd);
-    return contents;
 }
 
 // The home trash of the test process: every test process has its own XDG_DATA_HOME.
