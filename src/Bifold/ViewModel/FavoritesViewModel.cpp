@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <exception>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -94,8 +95,8 @@ struct PathForms
 {
     std::int64_t sum = 0;
     if (__builtin_add_overflow(first, second, &sum))
-        throw std::overflow_error("no position is left after " + std::to_string(first) +
-                                  " for another favorite");
+        throw std::overflow_error("the favorite's position " + std::to_string(first) + " + " +
+                                  std::to_string(second) + " is out of range");
     return sum;
 }
 
