@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Bifold/Dependency/Dependencies.h"
 #include "Bifold/Dependency/DiskClient.h"
 #include "Bifold/Listing/DirectoryItem.h"
 #include "Bifold/Listing/FileURL.h"
@@ -95,8 +96,10 @@ public:
         friend bool operator==(const MoveGroup &, const MoveGroup &) = default;
     };
 
-    // Shows the user's home folder; nothing is loaded until the first reload().
-    explicit FilePanelViewModel(DiskClient diskClient, QObject *parent = nullptr);
+    // Shows the user's home folder; nothing is loaded until the first reload(). The disk client
+    // is the dependency container's unless one is given.
+    explicit FilePanelViewModel(DiskClient diskClient = Dependencies::current().diskClient,
+                                QObject *parent = nullptr);
     // Stops the running loads; a suspended reload() then ends without touching the model.
     ~FilePanelViewModel() override;
 

@@ -119,14 +119,14 @@ QCoro::Task<bool> FileTextViewModel::saveButtonTapped(std::stop_token stop)
     }
     if (!self)
         co_return false;
-    setIsSaving(false);
-    if (!error) {
+    // The outcome is in place before isSaving drops, so whoever watches the save end reads the
+    // new saved text or the failure, never the state from before the write.
+    if (!error)
         setSavedText(written);
-        co_return true;
-    }
-    if (!isCancellation(error))
+    else if (!isCancellation(error))
         setFailure(FileActionFailure{.title = tr("Save failed"), .message = describe(error)});
-    co_return false;
+    setIsSaving(false);
+    co_return !error;
 }
 
 } // namespace Bifold

@@ -32,6 +32,15 @@ TEST(FilePanelLoading, NewPanelShowsTheHomeFolderLoadingAndTheFirstReloadPutsThe
     EXPECT_EQ(panel.volumes(), standardVolumes());
 }
 
+TEST(FilePanelLoading, APanelMadeWithoutAClientLoadsThroughTheContainersClient)
+{
+    const ScopedDependencies scoped(Dependencies::preview());
+    FilePanelViewModel panel;
+    await(panel.reload(Anchor::keep()));
+    EXPECT_EQ(rowIDs(panel), (QStringList{u".."_s, u"Documents"_s, u"Notes.txt"_s}));
+    EXPECT_EQ(panel.currentVolumePath(), text("/"));
+}
+
 TEST(FilePanelLoading, OnlyTheNewestOfTwoNavigationsIsAppliedWhenTheFirstAnswersLast)
 {
     PanelFixture f;
@@ -113,7 +122,9 @@ TEST(FilePanelLoading, ACancelledLoadChangesNothingAndForgetsThePendingNavigatio
         SCOPED_TRACE(c.name);
         PanelFixture f;
         f.show(folder("/start"), snapshot(entries({"a"})));
-        f.disk.setListing(folder("/next"), snapshot(entries({"b"})));
+        // "a" exists in both folders, so only a navigation still pending clears its mark.
+        f.panel->setSelectedIDs({u"a"_s});
+        f.disk.setListing(folder("/next"), snapshot(entries({"a", "b"})));
         f.disk.hold(true);
         std::stop_source stop;
         const QSignalSpy locationSpy(f.panel.get(), &FilePanelViewModel::locationChanged);
@@ -147,6 +158,7 @@ TEST(FilePanelLoading, ACancelledLoadChangesNothingAndForgetsThePendingNavigatio
             await(f.panel->reload(Anchor::keep()));
         }
         EXPECT_EQ(f.panel->location(), c.newest ? folder("/start") : folder("/next"));
+        EXPECT_EQ(f.panel->selectedIDs().isEmpty(), !c.newest);
     }
 }
 

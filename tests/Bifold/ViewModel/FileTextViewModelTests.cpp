@@ -162,6 +162,40 @@ TEST(FileTextViewModel, AFailedSaveIsReportedAndACancelledOneIsNot)
     }
 }
 
+TEST(FileTextViewModel, TheSavesOutcomeIsInPlaceWhenIsSavingDrops)
+{
+    struct Case
+    {
+        const char *name;
+        std::exception_ptr error;
+        QString savedText;
+        bool failed;
+    };
+    const Case cases[] = {
+        {"written", nullptr, QStringLiteral("edited"), false},
+        {"refused", std::make_exception_ptr(DiskActionError(QStringLiteral("Disk full"))),
+         QStringLiteral("original"), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScriptedWriter writer;
+        writer.failWith(c.error);
+        FileTextViewModel model(file, FileTextMode::edit, contents("original"), writer.client());
+        model.setText(QStringLiteral("edited"));
+        std::optional<QString> savedWhenDone;
+        bool failedWhenDone = false;
+        QObject::connect(&model, &FileTextViewModel::isSavingChanged, &model, [&] {
+            if (model.isSaving())
+                return;
+            savedWhenDone = model.savedText();
+            failedWhenDone = model.failure().has_value();
+        });
+        EXPECT_EQ(Testing::await(model.saveButtonTapped()), !c.failed);
+        EXPECT_EQ(savedWhenDone, c.savedText);
+        EXPECT_EQ(failedWhenDone, c.failed);
+    }
+}
+
 TEST(FileTextViewModel, RunsAgainstThePreviewAndTestClientsOfTheContainer)
 {
     {
