@@ -413,7 +413,9 @@ TEST(CopyEngine, AReplaceThatFailsOrIsCancelledLeavesTheOldItemAsItWas)
          }},
         {"the session is cancelled during the copy", "TransferCancelled",
          [&canceller](SessionFixture &f, std::stop_source &) {
-             const std::shared_ptr<TransferSession> session = f.session;
+             // A plain pointer: the session holds this hook through its clock. The thread is joined
+             // before the session goes.
+             TransferSession *session = f.session.get();
              *f.onRead = [&canceller, session](int read) {
                  // The clock is read under the session's lock, so the cancel comes from another
                  // thread, which takes the lock as soon as this report is done.
