@@ -478,6 +478,37 @@ TEST(CopyEngine, AReplaceThatFailsOrIsCancelledLeavesTheOldItemAsItWas)
     }
 }
 
+TEST(CopyEngine, AReplacedItemThatCannotBeRemovedIsReportedWithTheNameItWasLeftUnder)
+{
+    if (!Testing::isRoot())
+        GTEST_SKIP() << "needs root to switch to an unprivileged user";
+    for (const Action action : {Action::copy, Action::move}) {
+        TestTree tree;
+        tree.write("src/item/new.txt", "new");
+        ASSERT_EQ(chown(tree.path("src").constData(), nobody, nobody), 0);
+        ASSERT_EQ(chown(tree.path("src/item").constData(), nobody, nobody), 0);
+        // The old item belongs to root: the unprivileged user may swap it out of its writable
+        // folder but cannot delete what is inside it.
+        tree.write("dst/item/old.txt", "old");
+        ASSERT_EQ(chown(tree.path("dst").constData(), nobody, nobody), 0);
+        const std::string expected = treeState(tree.path("src/item"));
+
+        const FileURL source = tree.url("src/item");
+        const FileURL destination = tree.url("dst");
+        EXPECT_TRUE(Testing::runUnprivileged([&] {
+            SessionFixture f;
+            const std::string result =
+                run(action, source, destination, *f.session, ExistingItems::replace);
+            const std::string hidden = hiddenEntries(destination.encodedPath());
+            return hidden.size() > 1 &&
+                   result == "DiskActionError: Replaced item, but the item it replaced could not "
+                             "be removed and was left as " +
+                                 hidden.substr(0, hidden.size() - 1) + ". Permission denied";
+        })) << actionName(action);
+        EXPECT_EQ(treeState(tree.path("dst/item")), expected) << actionName(action);
+    }
+}
+
 TEST(CopyEngine, AMoveBetweenVolumesKeepsTheWholeSourceWhenAnyEntryFailsToCopy)
 {
     if (!Testing::isRoot())
