@@ -22,14 +22,10 @@ namespace Bifold::PanelListing {
 
 namespace {
 
-[[nodiscard]] QString tr(const char *text)
-{
-    return QCoreApplication::translate("PanelListing", text);
-}
-
 [[nodiscard]] DiskActionError itemExists(const QString &name)
 {
-    return DiskActionError(tr("An item named %1 already exists.").arg(name));
+    return DiskActionError(
+        QCoreApplication::translate("PanelListing", "An item named %1 already exists.").arg(name));
 }
 
 [[nodiscard]] DiskActionError renameError(int error, const QString &name)
@@ -85,8 +81,11 @@ struct Request
         (contains(canonicalPath(source), canonicalPath(destinationDirectory)) ||
          contains(canonicalPath(resolvingSymlinks(source)),
                   canonicalPath(resolvingSymlinks(destinationDirectory))))) {
-        throw DiskActionError(action == Action::copy ? tr("A folder cannot be copied into itself.")
-                                                     : tr("A folder cannot be moved into itself."));
+        throw DiskActionError(action == Action::copy
+                                  ? QCoreApplication::translate(
+                                        "PanelListing", "A folder cannot be copied into itself.")
+                                  : QCoreApplication::translate(
+                                        "PanelListing", "A folder cannot be moved into itself."));
     }
     if (canonicalPath(source) == canonicalPath(request.destination))
         throw itemExists(request.name);
@@ -149,7 +148,8 @@ void copyItem(const FileURL &source, const FileURL &target, TransferSession &ses
         throw OperationCancelled();
     switch (result.error) {
     case 0:
-        throw DiskActionError(tr("The file could not be copied."));
+        throw DiskActionError(
+            QCoreApplication::translate("PanelListing", "The file could not be copied."));
     case EEXIST:
         throw itemExists(source.lastPathComponent());
     default:
@@ -161,8 +161,10 @@ void copyItem(const FileURL &source, const FileURL &target, TransferSession &ses
 void removeSource(const FileURL &source, const QString &name)
 {
     if (const int error = removeItem(source); error != 0) {
-        throw DiskActionError(tr("Copied %1, but the original could not be removed. %2")
-                                  .arg(name, systemErrorDescription(error)));
+        throw DiskActionError(
+            QCoreApplication::translate("PanelListing",
+                                        "Copied %1, but the original could not be removed. %2")
+                .arg(name, systemErrorDescription(error)));
     }
 }
 
@@ -176,7 +178,9 @@ void removeReplacedItem(const FileURL &replaced, const QString &name)
     if (error == 0 || error == ENOENT)
         return;
     throw DiskActionError(
-        tr("Replaced %1, but the item it replaced could not be removed and was left as %2. %3")
+        QCoreApplication::translate(
+            "PanelListing",
+            "Replaced %1, but the item it replaced could not be removed and was left as %2. %3")
             .arg(name, replaced.lastPathComponent(), systemErrorDescription(error)));
 }
 
@@ -229,7 +233,9 @@ enum class Renamed { done, acrossFileSystems };
     if (replaced.error != 0) {
         if (renameWithoutReplacing(temporary, source) != 0) {
             throw DiskActionError(
-                tr("%1 could not be moved and was left as %2 in the destination folder. %3")
+                QCoreApplication::translate(
+                    "PanelListing",
+                    "%1 could not be moved and was left as %2 in the destination folder. %3")
                     .arg(request.name, temporary.lastPathComponent(),
                          systemErrorDescription(replaced.error)));
         }
