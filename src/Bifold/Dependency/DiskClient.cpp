@@ -143,9 +143,13 @@ DiskClient DiskClient::preview()
     client.createFile = [](QString, FileURL, std::stop_token) { return succeed(); };
     client.search = [](SearchRequest request) {
         const QString name = QStringLiteral("Notes.txt");
+        // The parent path is written as the real search writes it: without a trailing "/".
+        QString parentPath = request.directory.path();
+        if (parentPath.size() > 1 && parentPath.endsWith(u'/'))
+            parentPath.chop(1);
         SearchHit hit{.url = request.directory.appending(name),
                       .name = name,
-                      .parentPath = request.directory.path(),
+                      .parentPath = std::move(parentPath),
                       .isDirectory = false,
                       .isSymlink = false,
                       .size = 128,

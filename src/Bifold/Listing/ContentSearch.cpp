@@ -165,6 +165,8 @@ ContentSearch::ContentSearch(QStringView text)
     if (m_needleIsAscii)
         m_asciiNeedle = m_needle.toLatin1().toStdString();
     m_keep = std::max<qsizetype>(0, characterCount(m_needle) - 1);
+    m_asciiKeep = m_needleIsAscii ? std::max(static_cast<size_t>(m_keep), m_asciiNeedle.size() - 1)
+                                  : static_cast<size_t>(m_keep);
     m_buffer = std::make_unique<char[]>(maximumPending + chunkSize);
     m_lowered = std::make_unique<char[]>(chunkSize + maximumPending);
 }
@@ -234,7 +236,8 @@ bool ContentSearch::contains(int fd, long long knownSize, const std::stop_token 
 
 bool ContentSearch::matchAsciiWindow(const char *bytes, size_t count)
 {
-    const auto keep = static_cast<size_t>(m_keep);
+    // Carrying more text than a match can need never invents one.
+    const size_t keep = m_asciiKeep;
     if (m_needleIsAscii) {
         // ASCII folds only to ASCII, so comparing lowered bytes is the folded comparison.
         char *const lowered = m_lowered.get();

@@ -58,6 +58,9 @@ private:
     bool m_needleIsAscii = false;
     // How many characters of examined text are carried into the next window.
     qsizetype m_keep = 0;
+    // The same in bytes for ASCII text: one less than the folded ASCII needle's length, which
+    // can exceed m_keep because a carriage return and line feed are one character.
+    size_t m_asciiKeep = 0;
 
     // At most four undecoded bytes, then one chunk.
     std::unique_ptr<char[]> m_buffer;

@@ -74,8 +74,10 @@ QList<FileURL> dropSources(const QList<FileURL> &sources, const FileURL &destina
         if (intoItself || liesInside(destinationPath, sourcePath))
             continue;
         // An item already directly in the destination has nowhere to go. The parent is compared
-        // as written and with its links resolved, against both forms of the destination.
-        const FileURL parent = source.deletingLastPathComponent();
+        // as written and with its links resolved, against both forms of the destination. It is
+        // the parent of the standardized source: the last component of "/a/b/.." is no name,
+        // and that item lies in "/", not in "/a/b".
+        const FileURL parent = source.standardized().deletingLastPathComponent();
         const std::array<QString, 2> parentPaths = {parent.canonicalPath(),
                                                     resolvingSymlinks(parent).canonicalPath()};
         bool alreadyThere = false;

@@ -147,7 +147,14 @@ TEST(DiskClientTestValue, TheOtherOperationsReportTheirNamesAndAnswerPlaceholder
 TEST(DiskClientPreviewValue, SearchYieldsOneNotesFileInTheRequestedFolderAndEnds)
 {
     const DiskClient client = DiskClient::preview();
-    for (const char *folder : {"/home/someone/Projects", "/", "/tmp/with space/"}) {
+    struct Case
+    {
+        const char *folder;
+        const char *parentPath;
+    };
+    for (const auto [folder, parentPath] :
+         {Case{"/home/someone/Projects", "/home/someone/Projects"}, Case{"/", "/"},
+          Case{"/tmp/with space/", "/tmp/with space"}}) {
         SCOPED_TRACE(folder);
         SearchRequest request;
         request.directory = url(folder);
@@ -159,7 +166,8 @@ TEST(DiskClientPreviewValue, SearchYieldsOneNotesFileInTheRequestedFolderAndEnds
         const SearchHit &found = events[0].hits[0];
         EXPECT_EQ(found.url, url(folder).appending(QStringLiteral("Notes.txt")));
         EXPECT_EQ(found.name, QStringLiteral("Notes.txt"));
-        EXPECT_EQ(found.parentPath, QString::fromUtf8(folder));
+        // As the real search writes it, without a trailing "/".
+        EXPECT_EQ(found.parentPath, QString::fromUtf8(parentPath));
         EXPECT_FALSE(found.isDirectory);
         EXPECT_FALSE(found.isSymlink);
         EXPECT_EQ(found.size, 128);

@@ -120,6 +120,8 @@ TEST(PathRules, DropSources)
         {"source through a link", {"link-to-a/file.txt", "c.txt"}, "a", {"c.txt"}},
         {"link itself lies in the destination", {"link-to-b"}, "", {}},
         {"link to the destination may go in", {"link-to-b"}, "b", {"link-to-b"}},
+        {"source written with dot-dot lies where it leads", {"a/sub/..", "b/."}, "", {}},
+        {"source written with dot-dot may go elsewhere", {"a/sub/.."}, "b", {"a/sub/.."}},
         {"nothing", {}, "b", {}},
     };
     for (const Case &c : cases) {

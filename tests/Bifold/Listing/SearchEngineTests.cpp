@@ -324,6 +324,12 @@ TEST(SearchEngine, TextIsFoundAcrossChunksUnlessTheFileIsNotText)
         {"non-ASCII text in an earlier chunk, match later",
          "\xc3\xa9t\xc3\xa9 " + QByteArray(3 * chunk, 'y') + "Needle", "needle", true},
         {"needle only in the last bytes", QByteArray(2 * chunk, 'z') + "needle", "needle", true},
+        // A line break of carriage return and line feed is one character but two bytes, so the
+        // text carried over must be counted in bytes for the whole start of the match to cross.
+        {"line break inside the text, just before the boundary",
+         QByteArray(chunk - 3, 'x') + "a\r\nb", "a\r\nb", true},
+        {"line break inside the text, after non-ASCII text",
+         "\xc3\xa9" + QByteArray(chunk - 5, 'x') + "a\r\nb", "a\r\nb", true},
         {"text before a zero byte in the first chunk", QByteArray("needle\0", 7), "needle", false},
         {"zero byte at the end of the first chunk",
          "needle" + QByteArray(chunk - 7, 'x') + QByteArray(1, '\0'), "needle", false},
