@@ -51,6 +51,7 @@ DiskSpaceModel::DiskSpaceModel(FileURL directory, Scan scan, QObject *parent)
     : QObject(parent)
     , m_scan(std::move(scan))
     , m_collator(sortingLocale())
+    , m_tieCollator(sortingLocale())
     , m_directory(std::move(directory))
     , m_navigationID(QUuid::createUuid())
     , m_cancellation(std::make_shared<DiskSpaceCancellation>())
@@ -58,6 +59,8 @@ DiskSpaceModel::DiskSpaceModel(FileURL directory, Scan scan, QObject *parent)
     // File names sort as a file manager lists them: "file2" before "file10", case ignored.
     m_collator.setNumericMode(true);
     m_collator.setCaseSensitivity(Qt::CaseInsensitive);
+    m_tieCollator.setNumericMode(true);
+    m_tieCollator.setCaseSensitivity(Qt::CaseSensitive);
 }
 
 DiskSpaceModel::~DiskSpaceModel()
@@ -295,7 +298,19 @@ bool DiskSpaceModel::precedes(const DiskSpaceItem &item, const DiskSpaceItem &ot
 {
     if (item.byteCount != other.byteCount)
         return item.byteCount > other.byteCount;
-    return m_collator.compare(item.name, other.name) < 0;
+    return compareNames(item.name, other.name) < 0;
+}
+
+int DiskSpaceModel::compareNames(const QString &name, const QString &other) const
+{
+    // Case and width are ignored first, but decide between names that are otherwise equal;
+    // only names that are still equal then (canonically equivalent spellings) fall back to
+    // their code units, so that just identical names keep their arrival order.
+    if (const int order = m_collator.compare(name, other); order != 0)
+        return order;
+    if (const int order = m_tieCollator.compare(name, other); order != 0)
+        return order;
+    return QString::compare(name, other);
 }
 
 void DiskSpaceModel::insert(const DiskSpaceItem &item)

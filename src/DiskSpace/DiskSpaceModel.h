@@ -51,7 +51,8 @@ public:
     // The folder currently shown and measured.
     [[nodiscard]] const FileURL &directory() const noexcept { return m_directory; }
     // The measured children: larger first, then by name as the user's locale sorts file names
-    // (numbers by value, case ignored), then in the order they arrived.
+    // (numbers by value, case ignored; names that differ only in case or width still take one
+    // fixed order), and only items of identical names in the order they arrived.
     [[nodiscard]] const QList<DiskSpaceItem> &items() const noexcept { return m_items; }
     [[nodiscard]] const DiskSpaceProgress &progress() const noexcept { return m_progress; }
     [[nodiscard]] const DiskSpaceSummary &summary() const noexcept { return m_summary; }
@@ -130,6 +131,7 @@ private:
     void apply(const DiskSpaceEvent &event);
     void insert(const DiskSpaceItem &item);
     [[nodiscard]] bool precedes(const DiskSpaceItem &item, const DiskSpaceItem &other) const;
+    [[nodiscard]] int compareNames(const QString &name, const QString &other) const;
     void rebuildSummary();
     void finishRun();
     void show(const FileURL &directory, std::optional<QString> restoring);
@@ -151,6 +153,9 @@ private:
 
     Scan m_scan;
     QCollator m_collator;
+    // Orders names that m_collator finds equal (case or width apart), so that the report's
+    // order does not depend on the order in which the folder happened to list them.
+    QCollator m_tieCollator;
     std::stop_source m_lifetime;
 
     FileURL m_directory;

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <ostream>
 #include <string>
@@ -144,12 +145,17 @@ TEST(DiskSpaceModel, InsertsEachItemAtItsSortedPlace)
         {"numbers in names by value",
          {{u"file10"_qs, 5}, {u"file2"_qs, 5}, {u"file1"_qs, 5}},
          {u"file1"_qs, u"file2"_qs, u"file10"_qs}},
-        {"names that compare equal keep arrival order",
-         {{u"Read"_qs, 5}, {u"read"_qs, 5}, {u"READ"_qs, 5}},
-         {u"Read"_qs, u"read"_qs, u"READ"_qs}},
-        {"arrival order kept the other way round",
-         {{u"read"_qs, 5}, {u"Read"_qs, 5}},
-         {u"read"_qs, u"Read"_qs}},
+        // Case is ignored first, yet still orders names that differ in nothing else, so the
+        // report does not depend on the order the folder lists them in.
+        {"names equal but for case",
+         {{u"READ"_qs, 5}, {u"Read"_qs, 5}, {u"read"_qs, 5}, {u"Real"_qs, 5}},
+         {u"read"_qs, u"Read"_qs, u"READ"_qs, u"Real"_qs}},
+        {"names equal but for case, arriving the other way round",
+         {{u"read"_qs, 5}, {u"Read"_qs, 5}, {u"READ"_qs, 5}},
+         {u"read"_qs, u"Read"_qs, u"READ"_qs}},
+        {"names equal but for width",
+         {{u"\uff52ead"_qs, 5}, {u"read"_qs, 5}},
+         {u"read"_qs, u"\uff52ead"_qs}},
         {"size decides before name", {{u"a"_qs, 1}, {u"z"_qs, 2}}, {u"z"_qs, u"a"_qs}},
     };
     for (const Case &row : cases) {
@@ -165,6 +171,24 @@ TEST(DiskSpaceModel, InsertsEachItemAtItsSortedPlace)
         // The first item to arrive takes the cursor and keeps it.
         EXPECT_EQ(model.cursorID(), id(row.arrivals.front().first));
         EXPECT_FALSE(model.isCalculating());
+    }
+
+    // Only identical names (of items in different folders here) keep their arrival order.
+    for (const bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed ? "second folder first" : "first folder first");
+        ScriptedScan scripted;
+        DiskSpaceModel model(FileURL::fromPath(root), scripted.scan());
+        QStringList folders{root + u"/one"_qs, root + u"/two"_qs};
+        if (reversed)
+            std::reverse(folders.begin(), folders.end());
+        runScripted(model, scripted,
+                    {item(folders[0], u"same"_qs, 5), item(folders[1], u"same"_qs, 5),
+                     item(root, u"Same"_qs, 5)});
+        QStringList ids;
+        for (const DiskSpaceItem &entry : model.items())
+            ids.append(entry.id);
+        EXPECT_EQ(
+            ids, (QStringList{folders[0] + u"/same"_qs, folders[1] + u"/same"_qs, id(u"Same"_qs)}));
     }
 }
 

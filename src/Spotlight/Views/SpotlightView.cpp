@@ -235,6 +235,8 @@ SpotlightView::SpotlightView(SpotlightViewModel *model, PerformHandler onPerform
     setGraphicsEffect(shadow);
 
     m_searchDelay.setSingleShot(true);
+    // A coarse timer may fire up to 5 % early; the search must wait the whole delay.
+    m_searchDelay.setTimerType(Qt::PreciseTimer);
     m_searchDelay.setInterval(searchDelay);
     connect(&m_searchDelay, &QTimer::timeout, this, &SpotlightView::startSearch);
 

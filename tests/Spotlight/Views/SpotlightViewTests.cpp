@@ -8,6 +8,7 @@
 #include "TestSupport/Coroutines.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -131,6 +132,22 @@ TEST(SpotlightView, SearchesOnceForTheFullTextAfterTheLastKeystroke)
     QTest::keyClick(launcher.field, Qt::Key_N);
     EXPECT_TRUE(launcher.list->isVisible());
     EXPECT_EQ(launcher.model->results().size(), 1);
+}
+
+TEST(SpotlightView, NeverSearchesBeforeTheDelayHasPassedSinceTheLastKeystroke)
+{
+    Launcher launcher(folders);
+    // Each keystroke gives a new query whose search is awaited; a timer that fires a little
+    // early does so on most of them.
+    for (const Qt::Key key : {Qt::Key_D, Qt::Key_O, Qt::Key_W, Qt::Key_N, Qt::Key_L}) {
+        QSignalSpy results(launcher.model.get(), &SpotlightViewModel::resultsChanged);
+        QElapsedTimer sinceKeystroke;
+        sinceKeystroke.start();
+        QTest::keyClick(launcher.field, key);
+        ASSERT_TRUE(results.wait(5000));
+        EXPECT_GE(sinceKeystroke.elapsed(), SpotlightView::searchDelay.count());
+    }
+    EXPECT_THAT(launcher.reads(), ElementsAre(u"d"_s, u"do"_s, u"dow"_s, u"down"_s, u"downl"_s));
 }
 
 TEST(SpotlightView, EmptyingTheFieldClearsTheResultsAtOnce)
