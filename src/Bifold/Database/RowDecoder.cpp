@@ -1,6 +1,7 @@
 #include "RowDecoder.h"
 
 #include "Bifold/Database/SqlValue.h"
+#include "Bifold/Support/FileNameEncoding.h"
 
 #include <SQLiteCpp/Column.h>
 #include <sqlite3.h>
@@ -52,7 +53,7 @@ std::optional<QString> RowDecoder::optionalText()
     const SQLite::Column column = m_statement.getColumn(m_index);
     // getText() before getBytes(), as SQLite asks, so the length is that of the UTF-8 form.
     const char *bytes = column.getText();
-    return QString::fromUtf8(bytes, column.getBytes());
+    return decodeFileName(std::string_view(bytes, static_cast<size_t>(column.getBytes())));
 }
 
 QString RowDecoder::text()

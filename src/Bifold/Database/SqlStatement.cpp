@@ -1,5 +1,7 @@
 #include "SqlStatement.h"
 
+#include "Bifold/Support/FileNameEncoding.h"
+
 #include <string>
 #include <type_traits>
 
@@ -18,7 +20,9 @@ SQLite::Statement SqlStatement::prepare(const SQLite::Database &connection) cons
                 else if constexpr (std::is_same_v<Value, std::int64_t>)
                     statement.bind(parameter, value);
                 else
-                    statement.bind(parameter, value.toStdString());
+                    // Text is bound as its lossless encoding, so a path whose name is not
+                    // valid UTF-8 is stored with its exact bytes and reads back unchanged.
+                    statement.bind(parameter, encodeFileName(value).toStdString());
             },
             arguments[index]);
     }

@@ -5,6 +5,7 @@
 #include "Bifold/Database/DeleteQuery.h"
 #include "Bifold/Database/ObservedQuery.h"
 #include "Bifold/Database/UpdateQuery.h"
+#include "Bifold/Support/FileNameEncoding.h"
 #include "TestSupport/Coroutines.h"
 #include "TestSupport/IssueCapture.h"
 
@@ -70,6 +71,21 @@ TEST(FavoriteFolder, RoundTripsIdsPathsAndPositionsAsStored)
         return QString::fromUtf8(statement.getColumn(0).getText());
     });
     EXPECT_EQ(storedId, u"8b1c0e2a-6f4d-4a1b-9c30-0000000000aa"_s);
+}
+
+TEST(FavoriteFolder, APathThatIsNotValidUtf8IsStoredWithItsExactBytes)
+{
+    const auto database = openFavorites();
+    const QByteArray bytes("/home/u/f\xE9o", 13);
+    const QString path = decodeFileName(std::string_view(bytes.constData(), 13));
+    database->write([&](SQLite::Database &db) {
+        FavoriteFolder::Draft(firstId, path, 0).insert().execute(db);
+    });
+
+    const QList<FavoriteFolder> folders = fetchByPosition(*database);
+    ASSERT_EQ(folders.size(), 1);
+    EXPECT_EQ(folders[0].path, path);
+    EXPECT_EQ(encodeFileName(folders[0].path), bytes);
 }
 
 TEST(FavoriteFolder, ADraftWithoutIdGetsOneFromTheDatabase)
