@@ -2,11 +2,13 @@
 
 #include "TestEnvironment.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -61,6 +63,35 @@ void removeTree(const QByteArray &path)
         path.constData(),
         [](const char *entry, const struct stat *, int, struct FTW *) { return remove(entry); }, 64,
         FTW_DEPTH | FTW_PHYS);
+}
+
+std::string commandOutput(const std::string &command)
+{
+    std::string output;
+    FILE *pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return output;
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        output.append(buffer, n);
+    pclose(pipe);
+    return output;
+}
+
+std::set<std::string> namesIn(const QByteArray &folder)
+{
+    std::set<std::string> names;
+    DIR *directory = ::opendir(folder.constData());
+    if (directory == nullptr)
+        return names;
+    while (const dirent *entry = ::readdir(directory)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.insert(name);
+    }
+    ::closedir(directory);
+    return names;
 }
 
 QByteArray readFile(const QByteArray &path)

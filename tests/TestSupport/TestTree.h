@@ -6,6 +6,8 @@
 #include <QString>
 
 #include <initializer_list>
+#include <set>
+#include <string>
 
 namespace Bifold::Testing {
 
@@ -14,6 +16,12 @@ namespace Bifold::Testing {
 // when the tree is destroyed (permissions are restored first).
 // The whole contents of the file at an absolute path; empty when it cannot be read.
 [[nodiscard]] QByteArray readFile(const QByteArray &path);
+
+// What a shell command prints on its standard output (for comparing with the standard tools).
+[[nodiscard]] std::string commandOutput(const std::string &command);
+
+// The names in a folder, hidden ones included; empty when it cannot be read.
+[[nodiscard]] std::set<std::string> namesIn(const QByteArray &folder);
 
 // Removes a tree with everything in it, restoring search and write permission on folders
 // first so that nothing is left behind.

@@ -22,6 +22,7 @@ namespace {
 using PanelListing::createDirectory;
 using PanelListing::createFile;
 using Testing::diskActionMessage;
+using Testing::namesIn;
 using Testing::TestTree;
 
 const std::stop_token noStop;
@@ -30,22 +31,6 @@ bool exists(const QByteArray &path)
 {
     struct stat status{};
     return ::lstat(path.constData(), &status) == 0;
-}
-
-// The names in a folder, hidden ones included.
-std::set<std::string> namesIn(const QByteArray &folder)
-{
-    std::set<std::string> names;
-    DIR *directory = ::opendir(folder.constData());
-    if (directory == nullptr)
-        return names;
-    while (const dirent *entry = ::readdir(directory)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            names.insert(name);
-    }
-    ::closedir(directory);
-    return names;
 }
 
 QString exists(const char *name)

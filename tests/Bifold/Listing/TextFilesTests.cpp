@@ -24,6 +24,7 @@ namespace {
 using PanelListing::readText;
 using PanelListing::writeText;
 using Testing::diskActionMessage;
+using Testing::namesIn;
 using Testing::TestTree;
 
 const std::stop_token noStop;
@@ -32,21 +33,6 @@ constexpr qsizetype mebibyte = 1'048'576;
 const QString notText = QStringLiteral("This file is not text.");
 const QString tooLarge = QStringLiteral("This file is too large to edit.");
 const QString noError = QStringLiteral("(no error)");
-
-std::set<std::string> namesIn(const QByteArray &folder)
-{
-    std::set<std::string> names;
-    DIR *directory = ::opendir(folder.constData());
-    if (directory == nullptr)
-        return names;
-    while (const dirent *entry = ::readdir(directory)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            names.insert(name);
-    }
-    ::closedir(directory);
-    return names;
-}
 
 const char *modeName(FileTextMode mode)
 {

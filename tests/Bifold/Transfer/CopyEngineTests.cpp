@@ -24,23 +24,10 @@ namespace Bifold {
 namespace {
 
 using namespace std::chrono_literals;
+using Testing::commandOutput;
 using Testing::TestTree;
 
 constexpr uid_t nobody = 65534;
-
-std::string commandOutput(const std::string &command)
-{
-    std::string output;
-    FILE *pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return output;
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, n);
-    pclose(pipe);
-    return output;
-}
 
 std::string quoted(const QByteArray &path)
 {

@@ -24,6 +24,7 @@
 namespace Bifold {
 namespace {
 
+using Testing::commandOutput;
 using Testing::TestTree;
 using Status = CopyResult::Status;
 
@@ -37,20 +38,6 @@ QByteArray pseudoRandomBytes(qsizetype size, uint32_t seed)
         bytes[i] = static_cast<char>(seed >> 24);
     }
     return bytes;
-}
-
-std::string commandOutput(const std::string &command)
-{
-    std::string output;
-    FILE *pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return output;
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, n);
-    pclose(pipe);
-    return output;
 }
 
 // Type, mode, owner, group, modification time (to the nanosecond) and link target of every
