@@ -76,8 +76,8 @@ TEST(FavoriteFolder, RoundTripsIdsPathsAndPositionsAsStored)
 TEST(FavoriteFolder, APathThatIsNotValidUtf8IsStoredWithItsExactBytes)
 {
     const auto database = openFavorites();
-    const QByteArray bytes("/home/u/f\xE9o", 13);
-    const QString path = decodeFileName(std::string_view(bytes.constData(), 13));
+    const QByteArray bytes("/home/u/f\xE9o");
+    const QString path = decodeFileName(std::string_view(bytes.constData(), size_t(bytes.size())));
     database->write([&](SQLite::Database &db) {
         FavoriteFolder::Draft(firstId, path, 0).insert().execute(db);
     });
