@@ -99,14 +99,7 @@ void SubtreeMeasurer::drain(std::unique_lock<std::mutex> &lock, std::vector<char
         m_wake.wait(lock, [this] { return !m_stack.empty() || m_running == 0; });
         if (m_stack.empty())
             return;
-        Pending pending = std::move(m_stack.back());
-        m_stack.pop_back();
-        ++m_running;
-        lock.unlock();
-        open(std::move(pending), buffer);
-        lock.lock();
-        if (--m_running == 0 && m_stack.empty())
-            m_wake.notify_all();
+        readNext(lock, buffer);
     }
 }
 
@@ -120,16 +113,21 @@ void SubtreeMeasurer::helperLoop()
         --m_idle;
         if (m_shutdown)
             return;
-        Pending pending = std::move(m_stack.back());
-        m_stack.pop_back();
-        ++m_running;
-        lock.unlock();
-        open(std::move(pending), buffer);
-        lock.lock();
-        // The measuring thread waits for the moment nothing is left and nobody is reading.
-        if (--m_running == 0 && m_stack.empty())
-            m_wake.notify_all();
+        readNext(lock, buffer);
     }
+}
+
+void SubtreeMeasurer::readNext(std::unique_lock<std::mutex> &lock, std::vector<char> &buffer)
+{
+    Pending pending = std::move(m_stack.back());
+    m_stack.pop_back();
+    ++m_running;
+    lock.unlock();
+    open(std::move(pending), buffer);
+    lock.lock();
+    // The measuring thread waits for the moment nothing is left and nobody is reading.
+    if (--m_running == 0 && m_stack.empty())
+        m_wake.notify_all();
 }
 
 void SubtreeMeasurer::open(Pending pending, std::vector<char> &buffer)

@@ -56,6 +56,9 @@ private:
 
     void startHelpers();
     void helperLoop();
+    // Takes the last pending folder and reads it with the lock released; lock is held again on
+    // return.
+    void readNext(std::unique_lock<std::mutex> &lock, std::vector<char> &buffer);
     // Runs pending folders until the stack is empty and no thread is reading one.
     void drain(std::unique_lock<std::mutex> &lock, std::vector<char> &buffer);
     void open(Pending pending, std::vector<char> &buffer);
