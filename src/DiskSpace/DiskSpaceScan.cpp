@@ -1,5 +1,6 @@
 #include "DiskSpaceScan.h"
 
+#include "Bifold/Support/DirectoryEntries.h"
 #include "Bifold/Support/FileNameEncoding.h"
 #include "Bifold/Support/IssueReporter.h"
 #include "Bifold/Support/SystemError.h"
@@ -47,24 +48,10 @@ struct Child
 int listFolder(int fd, std::vector<std::string> &names)
 {
     std::vector<char> buffer(size_t{64} * 1024);
-    for (;;) {
-        const ssize_t length = ::getdents64(fd, buffer.data(), buffer.size());
-        if (length == 0)
-            return 0;
-        if (length < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        for (ssize_t offset = 0; offset < length;) {
-            const auto *entry = reinterpret_cast<const dirent64 *>(buffer.data() + offset);
-            offset += entry->d_reclen;
-            const std::string_view name(entry->d_name);
-            if (name.empty() || name == "." || name == "..")
-                continue;
-            names.emplace_back(name);
-        }
-    }
+    return readDirectoryEntries(fd, buffer, [&](const DirectoryEntry &entry) {
+        names.emplace_back(entry.name);
+        return true;
+    });
 }
 
 Child makeChild(const FileURL &folder, int folderFd, const std::string &encodedName)

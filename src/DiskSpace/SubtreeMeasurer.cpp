@@ -1,5 +1,6 @@
 #include "SubtreeMeasurer.h"
 
+#include "Bifold/Support/DirectoryEntries.h"
 #include "Bifold/Support/UniqueFd.h"
 
 #include <dirent.h>
@@ -22,11 +23,6 @@ constexpr size_t bufferSize = size_t{64} * 1024;
 // folder read by one thread.
 constexpr int64_t batchSize = 64;
 constexpr int64_t progressRhythm = 256;
-
-bool isDotOrDotDot(const char *name)
-{
-    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
-}
 
 int openFolder(int parentFd, const char *name)
 {
@@ -150,48 +146,36 @@ void SubtreeMeasurer::read(const std::shared_ptr<Folder> &folder, std::vector<ch
     std::vector<Pending> subfolders;
     int64_t entries = 0;
     int64_t bytes = 0;
-    for (;;) {
-        const ssize_t length = ::getdents64(fd, buffer.data(), buffer.size());
-        if (length == 0)
-            break;
-        if (length < 0) {
-            if (errno == EINTR)
-                continue;
-            m_unread.fetch_add(1, std::memory_order_relaxed);
-            break;
-        }
-        for (ssize_t offset = 0; offset < length;) {
-            const auto *entry = reinterpret_cast<const dirent64 *>(buffer.data() + offset);
-            offset += entry->d_reclen;
-            const char *name = entry->d_name;
-            if (isDotOrDotDot(name))
-                continue;
+    const int error = readDirectoryEntries(
+        fd, buffer,
+        [&](const DirectoryEntry &entry) {
             if (m_cancelled.load(std::memory_order_relaxed) || m_stopped()) {
                 m_cancelled = true;
-                count(entries, bytes);
-                return;
+                return false;
             }
             struct stat status;
             bool isFolder = false;
-            if (::fstatat(fd, name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (::fstatat(fd, entry.name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
                 bytes += static_cast<int64_t>(status.st_blocks) * 512;
                 isFolder = S_ISDIR(status.st_mode);
             } else {
                 // Nothing is known of the entry's size, but a folder it lists still counts as
                 // unreadable when it cannot be opened.
-                isFolder = entry->d_type == DT_DIR;
+                isFolder = entry.type == DT_DIR;
             }
             if (isFolder)
-                subfolders.push_back(Pending{folder, name});
+                subfolders.push_back(Pending{folder, entry.name});
             if (++entries == batchSize) {
                 count(entries, bytes);
                 entries = 0;
                 bytes = 0;
             }
-        }
+            return true;
+        },
         // Hand the folders found so far to idle threads before reading on.
-        push(subfolders);
-    }
+        [&] { push(subfolders); });
+    if (error != 0)
+        m_unread.fetch_add(1, std::memory_order_relaxed);
     count(entries, bytes);
 }
 

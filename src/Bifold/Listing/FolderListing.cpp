@@ -3,6 +3,7 @@
 #include "Bifold/Listing/NameOrder.h"
 #include "Bifold/Listing/Volumes.h"
 #include "Bifold/Support/Cancellation.h"
+#include "Bifold/Support/DirectoryEntries.h"
 #include "Bifold/Support/FileNameEncoding.h"
 #include "Bifold/Support/SystemError.h"
 #include "Bifold/Support/UniqueFd.h"
@@ -78,30 +79,15 @@ FolderNames readNames(const FileURL &folder)
         return listing;
     }
     const auto buffer = std::make_unique_for_overwrite<char[]>(directoryBufferSize);
-    for (;;) {
-        const ssize_t filled = ::getdents64(listing.fd.get(), buffer.get(), directoryBufferSize);
-        if (filled < 0 && errno == EINTR)
-            continue;
-        if (filled < 0) {
-            listing.error = errno;
-            return listing;
-        }
-        if (filled == 0)
-            return listing;
-        for (ssize_t offset = 0; offset < filled;) {
-            dirent64 record{};
-            // Only the fixed header is copied (the kernel pads each record to 8 bytes, so reading
-            // it in place would not be misaligned either, but this needs no such argument).
-            std::memcpy(&record, buffer.get() + offset, offsetof(dirent64, d_name));
-            const std::string_view name(buffer.get() + offset + offsetof(dirent64, d_name));
-            offset += record.d_reclen;
-            if (name == "." || name == "..")
-                continue;
-            listing.names.append(name);
-            listing.names.push_back('\0');
-            ++listing.count;
-        }
-    }
+    listing.error =
+        readDirectoryEntries(listing.fd.get(), std::span(buffer.get(), directoryBufferSize),
+                             [&](const DirectoryEntry &entry) {
+                                 listing.names.append(entry.name);
+                                 listing.names.push_back('\0');
+                                 ++listing.count;
+                                 return true;
+                             });
+    return listing;
 }
 
 QList<DirectoryItem> makeEntries(const FolderNames &listing)
