@@ -46,6 +46,27 @@ bool globMatch(size_t nameLength, size_t patternLength, IsStar &&isStar, IsQuest
     return p == patternLength;
 }
 
+char asciiAt(std::string_view text, size_t index)
+{
+    return text[index];
+}
+
+char asciiAt(QStringView text, size_t index)
+{
+    return static_cast<char>(text[static_cast<qsizetype>(index)].unicode());
+}
+
+// The matcher over an ASCII name, given as bytes or as UTF-16 code units, against an already
+// folded ASCII pattern; nothing is allocated.
+template <typename Name> bool matchAscii(const Name &name, std::string_view foldedPattern)
+{
+    return globMatch(
+        static_cast<size_t>(name.size()), foldedPattern.size(),
+        [&](size_t p) { return foldedPattern[p] == '*'; },
+        [&](size_t p) { return foldedPattern[p] == '?'; },
+        [&](size_t p, size_t n) { return foldedPattern[p] == asciiFold(asciiAt(name, n)); });
+}
+
 } // namespace
 
 std::vector<QString> SelectionMask::foldedCharacters(QStringView text)
@@ -72,14 +93,6 @@ bool SelectionMask::match(const std::vector<QString> &name, const std::vector<QS
         [&](size_t p, size_t n) { return pattern[p] == name[n]; });
 }
 
-bool SelectionMask::matchAscii(std::string_view name, std::string_view foldedPattern)
-{
-    return globMatch(
-        name.size(), foldedPattern.size(), [&](size_t p) { return foldedPattern[p] == '*'; },
-        [&](size_t p) { return foldedPattern[p] == '?'; },
-        [&](size_t p, size_t n) { return foldedPattern[p] == asciiFold(name[n]); });
-}
-
 bool SelectionMask::matches(const QString &name, const QString &pattern)
 {
     return Compiled(pattern).matches(QStringView(name));
@@ -101,11 +114,7 @@ SelectionMask::Compiled::Compiled(QStringView pattern)
 bool SelectionMask::Compiled::matches(QStringView name) const
 {
     if (m_isAscii && isAscii(name) && !name.contains(u'\r')) {
-        std::string narrow;
-        narrow.reserve(static_cast<size_t>(name.size()));
-        for (const QChar c : name)
-            narrow.push_back(static_cast<char>(c.unicode()));
-        return matchAscii(narrow, m_asciiFolded);
+        return matchAscii(name, m_asciiFolded);
     }
     return match(foldedCharacters(name), m_characters);
 }

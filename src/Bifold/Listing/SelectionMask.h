@@ -47,7 +47,6 @@ private:
     // The glob matcher shared with SearchPattern; it neither folds nor trims.
     [[nodiscard]] static bool match(const std::vector<QString> &name,
                                     const std::vector<QString> &pattern);
-    [[nodiscard]] static bool matchAscii(std::string_view name, std::string_view foldedPattern);
 };
 
 } // namespace Bifold
