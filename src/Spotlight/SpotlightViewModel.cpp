@@ -2,7 +2,6 @@
 
 #include "Bifold/Database/DatabasePool.h"
 #include "Bifold/Dependency/Dependencies.h"
-#include "Bifold/Listing/DiskErrors.h"
 #include "Bifold/Support/IssueReporter.h"
 
 #include <QPointer>
@@ -95,12 +94,7 @@ QCoro::Task<> SpotlightViewModel::search(std::stop_token stop)
     if (!self)
         co_return;
     if (error) {
-        try {
-            std::rethrow_exception(error);
-        } catch (const OperationCancelled &) {
-        } catch (...) {
-            reportIssue(std::current_exception());
-        }
+        reportIssue(error);
         co_return;
     }
     if (stop.stop_requested() || !sameText(m_query, text))

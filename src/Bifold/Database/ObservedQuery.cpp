@@ -1,6 +1,5 @@
 #include "ObservedQuery.h"
 
-#include "Bifold/Listing/DiskErrors.h"
 #include "Bifold/Support/IssueReporter.h"
 
 namespace Bifold {
@@ -31,13 +30,7 @@ void ObservedQueryBase::startObserving()
 
 void ObservedQueryBase::reportFetchFailure(std::exception_ptr error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const OperationCancelled &) {
-        return;
-    } catch (...) {
-        reportIssue(std::current_exception());
-    }
+    reportIssue(std::move(error));
 }
 
 } // namespace Bifold

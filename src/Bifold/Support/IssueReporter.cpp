@@ -15,6 +15,8 @@ void reportIssue(std::exception_ptr error)
 {
     try {
         std::rethrow_exception(std::move(error));
+    } catch (const OperationCancelled &) {
+        return;
     } catch (const DiskActionError &diskError) {
         reportIssue(diskError.message());
     } catch (const std::exception &exception) {
