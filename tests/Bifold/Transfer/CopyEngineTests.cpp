@@ -81,7 +81,7 @@ public:
         chmod(pattern.constData(), 0755);
         m_root = pattern;
     }
-    ~ShmTree() { (void)std::system(("rm -rf " + quoted(m_root)).c_str()); }
+    ~ShmTree() { Testing::removeTree(m_root); }
     ShmTree(const ShmTree &) = delete;
     ShmTree &operator=(const ShmTree &) = delete;
 
@@ -300,7 +300,7 @@ TEST(CopyEngine, CopiesAndMovesATreeAndReportsOnlyTheCopyingIntoTheSession)
         // src, a.txt, sub, b.bin and the link.
         EXPECT_EQ(progress.completedItems, c.reportsProgress ? 5 : 0) << c.name;
         EXPECT_EQ(progress.completedBytes, c.reportsProgress ? 100'005 : 0) << c.name;
-        (void)std::system(("rm -rf " + quoted(sourcePath)).c_str());
+        Testing::removeTree(sourcePath);
     }
 }
 
