@@ -21,21 +21,14 @@ make_large() {
     head -c "$((large_mib << 20))" /dev/urandom >"$1/large"
 }
 
-# make_small DIR: DIR/small, 20 folders of 1,000 files of 4 KiB each.
-make_small() {
-    mkdir "$1/small"
-    for ((folder = 0; folder < 20; folder++)); do
-        mkdir "$1/small/f$folder"
-        head -c $((1000 * 4096)) /dev/urandom | split -b 4096 -a 3 - "$1/small/f$folder/"
-    done
-}
-
-# make_entries DIR: DIR/entries, 200 folders of 999 files of 64 bytes: 200,000 entries below it.
-make_entries() {
-    mkdir "$1/entries"
-    for ((folder = 0; folder < 200; folder++)); do
-        mkdir "$1/entries/f$folder"
-        head -c $((999 * 64)) /dev/urandom | split -b 64 -a 3 - "$1/entries/f$folder/"
+# make_tree DIR NAME FOLDERS FILES BYTES: DIR/NAME holding FOLDERS folders of FILES random files
+# of BYTES bytes each.
+make_tree() {
+    local dir=$1 name=$2 folders=$3 files=$4 bytes=$5
+    mkdir "$dir/$name"
+    for ((folder = 0; folder < folders; folder++)); do
+        mkdir "$dir/$name/f$folder"
+        head -c $((files * bytes)) /dev/urandom | split -b "$bytes" -a 3 - "$dir/$name/f$folder/"
     done
 }
 
@@ -51,11 +44,6 @@ once() {
     fi
     sync
     median_seconds 1 "$@"
-}
-
-# median: the median of the numbers on standard input.
-median() {
-    sort -g | awk '{a[NR]=$1} END {printf "%.4f\n", (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'
 }
 
 # compare NAME TOOL SOURCE COMMAND...: times Bifold's copy of SOURCE against COMMAND SOURCE
@@ -75,10 +63,11 @@ compare() {
         "$(printf '%s\n' "${theirs[@]}" | median)"
 }
 
+# small: 20 folders of 1,000 files of 4 KiB each.
 make_large "$disk"
-make_small "$disk"
+make_tree "$disk" small 20 1000 4096
 make_large "$shm"
-make_small "$shm"
+make_tree "$shm" small 20 1000 4096
 
 compare copy-large cp "$disk/large" cp
 compare copy-small cp "$disk/small" cp -a
@@ -97,5 +86,6 @@ rm -rf "$shm/moving"
 find_sizes() {
     find "$1" -printf '%s\n'
 }
-make_entries "$disk"
+# 200 folders of 999 files of 64 bytes: 200,000 entries below entries.
+make_tree "$disk" entries 200 999 64
 driver=count compare count find "$disk/entries" find_sizes

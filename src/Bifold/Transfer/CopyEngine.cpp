@@ -204,6 +204,16 @@ void copyReplacing(const FileURL &source, const Request &request, TransferSessio
     removeReplacedItem(replaced.location, request.name);
 }
 
+// Copies the source to the request's destination, over the existing item when replacing.
+void copyToDestination(const FileURL &source, const Request &request, TransferSession &session,
+                       const std::stop_token &stop)
+{
+    if (request.replaces)
+        copyReplacing(source, request, session, stop);
+    else
+        copyItem(source, request.destination, session, stop);
+}
+
 enum class Renamed { done, acrossFileSystems };
 
 // A move within one file system: a rename that never replaces anything.
@@ -261,10 +271,7 @@ void copy(const FileURL &source, const FileURL &destinationDirectory, TransferSe
 {
     const Request request =
         checkRequest(source, destinationDirectory, session, existing, stop, Action::copy);
-    if (request.replaces)
-        copyReplacing(source, request, session, stop);
-    else
-        copyItem(source, request.destination, session, stop);
+    copyToDestination(source, request, session, stop);
 }
 
 void move(const FileURL &source, const FileURL &destinationDirectory, TransferSession &session,
@@ -284,10 +291,7 @@ void move(const FileURL &source, const FileURL &destinationDirectory, TransferSe
 
     // The copy routine ends at the first entry it cannot copy, so reaching the removal means
     // every entry of the source has its copy at the destination.
-    if (request.replaces)
-        copyReplacing(source, request, session, stop);
-    else
-        copyItem(source, request.destination, session, stop);
+    copyToDestination(source, request, session, stop);
     removeSource(source, request.name);
 }
 

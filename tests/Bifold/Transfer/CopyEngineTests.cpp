@@ -81,7 +81,7 @@ public:
         chmod(pattern.constData(), 0755);
         m_root = pattern;
     }
-    ~ShmTree() { (void)std::system(("rm -rf " + quoted(m_root)).c_str()); }
+    ~ShmTree() { Testing::removeTree(m_root); }
     ShmTree(const ShmTree &) = delete;
     ShmTree &operator=(const ShmTree &) = delete;
 
@@ -106,8 +106,10 @@ private:
     QByteArray m_root;
 };
 
-bool shmIsAnotherVolume(const TestTree &tree)
+// Whether /dev/shm lies on another volume than the temporary folders of the tests.
+bool shmIsAnotherVolume()
 {
+    const TestTree tree;
     const ShmTree shm;
     const auto there = PanelListing::volumePath(shm.url("."));
     const auto here = PanelListing::volumePath(tree.url());
@@ -251,10 +253,10 @@ TEST(CopyEngine, ALinkToAFolderIsCopiedIntoTheFolderItPointsTo)
 
 TEST(CopyEngine, CopiesAndMovesATreeAndReportsOnlyTheCopyingIntoTheSession)
 {
+    if (!shmIsAnotherVolume())
+        GTEST_SKIP() << "/dev/shm is not another volume here";
     TestTree tree;
     ShmTree shm;
-    if (!shmIsAnotherVolume(tree))
-        GTEST_SKIP() << "/dev/shm is not another volume here";
     struct Case
     {
         const char *name;
@@ -298,7 +300,7 @@ TEST(CopyEngine, CopiesAndMovesATreeAndReportsOnlyTheCopyingIntoTheSession)
         // src, a.txt, sub, b.bin and the link.
         EXPECT_EQ(progress.completedItems, c.reportsProgress ? 5 : 0) << c.name;
         EXPECT_EQ(progress.completedBytes, c.reportsProgress ? 100'005 : 0) << c.name;
-        (void)std::system(("rm -rf " + quoted(sourcePath)).c_str());
+        Testing::removeTree(sourcePath);
     }
 }
 
@@ -306,7 +308,7 @@ TEST(CopyEngine, ReplacingSwapsInAWholeCopyAndLeavesNoHiddenItem)
 {
     TestTree tree;
     ShmTree shm;
-    const bool crossVolume = shmIsAnotherVolume(tree);
+    const bool crossVolume = shmIsAnotherVolume();
     struct Kind
     {
         const char *name;
@@ -500,9 +502,7 @@ TEST(CopyEngine, AMoveBetweenVolumesKeepsTheWholeSourceWhenAnyEntryFailsToCopy)
 {
     if (!Testing::isRoot())
         GTEST_SKIP() << "needs root to switch to an unprivileged user";
-    TestTree tree;
-    ShmTree shm;
-    if (!shmIsAnotherVolume(tree))
+    if (!shmIsAnotherVolume())
         GTEST_SKIP() << "/dev/shm is not another volume here";
     // Both directions: from the tmpfs to the disk and back.
     for (const bool fromShm : {true, false}) {
@@ -539,10 +539,10 @@ TEST(CopyEngine, AMoveBetweenVolumesWhoseSourceCannotBeRemovedSaysSoAndKeepsTheC
 {
     if (!Testing::isRoot())
         GTEST_SKIP() << "needs root to switch to an unprivileged user";
+    if (!shmIsAnotherVolume())
+        GTEST_SKIP() << "/dev/shm is not another volume here";
     TestTree tree;
     ShmTree shm;
-    if (!shmIsAnotherVolume(tree))
-        GTEST_SKIP() << "/dev/shm is not another volume here";
     // The source belongs to root: the unprivileged user can read it but not delete its entries.
     shm.write("src/a.txt", "a");
     shm.write("src/sub/b.txt", "b");
@@ -656,10 +656,10 @@ TEST(CopyEngine, CountingAgreesWithFind)
 
 TEST(CopyEngine, CrossVolumeSourcesAreThoseOnAnotherOrAnUnknownVolume)
 {
+    if (!shmIsAnotherVolume())
+        GTEST_SKIP() << "/dev/shm is not another volume here";
     TestTree tree;
     ShmTree shm;
-    if (!shmIsAnotherVolume(tree))
-        GTEST_SKIP() << "/dev/shm is not another volume here";
     tree.write("disk.txt", "d");
     tree.makeDirectory("folder");
     shm.write("memory.txt", "m");

@@ -5,7 +5,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <ftw.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
@@ -57,18 +56,12 @@ std::vector<std::string> lines(const std::string &text)
     return result;
 }
 
+// The whole contents of a file, or a marker when there is none, so that a missing file never
+// passes for an empty one.
 QByteArray fileContents(const QByteArray &path)
 {
-    QByteArray result;
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return "<unreadable>";
-    char buffer[65536];
-    ssize_t n = 0;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
-        result.append(buffer, n);
-    ::close(fd);
-    return result;
+    return ::access(path.constData(), F_OK) == 0 ? Testing::readFile(path)
+                                                 : QByteArray("<unreadable>");
 }
 
 // The user.* attributes of an entry as "name=value" lines.
@@ -349,12 +342,7 @@ public:
     ~SharedMemoryFolder()
     {
         if (!m_path.isEmpty())
-            nftw(
-                m_path.constData(),
-                [](const char *path, const struct stat *, int, struct FTW *) {
-                    return remove(path);
-                },
-                16, FTW_DEPTH | FTW_PHYS);
+            Testing::removeTree(m_path);
     }
     SharedMemoryFolder(const SharedMemoryFolder &) = delete;
     SharedMemoryFolder &operator=(const SharedMemoryFolder &) = delete;
