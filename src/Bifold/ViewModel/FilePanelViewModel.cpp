@@ -4,6 +4,7 @@
 #include "Bifold/Support/HomeDirectory.h"
 #include "Bifold/Support/IssueReporter.h"
 #include "DiskSpace/DiskSpaceModel.h"
+#include "TaskSupport.h"
 
 #include <QByteArray>
 #include <QPointer>
@@ -24,19 +25,6 @@ namespace {
     if (!home.endsWith('/'))
         home.append('/');
     return FileURL::fromEncodedPath(std::string_view(home.constData(), size_t(home.size())));
-}
-
-[[nodiscard]] QString localizedDescription(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const DiskActionError &diskError) {
-        return diskError.localizedDescription();
-    } catch (const std::exception &other) {
-        return QString::fromLocal8Bit(other.what());
-    } catch (...) {
-        return FilePanelViewModel::tr("An unknown error occurred.");
-    }
 }
 
 [[nodiscard]] bool hasRow(const QList<PanelRow> &rows, const QString &id)
@@ -60,29 +48,6 @@ namespace {
 {
     return name.startsWith(u'.');
 }
-
-// One request's stop token: triggered when the model goes away or the caller cancels.
-class RequestStop
-{
-public:
-    RequestStop(const std::stop_token &lifetime, const std::stop_token &caller)
-        : m_lifetime(lifetime, Forward{m_source})
-        , m_caller(caller, Forward{m_source})
-    {}
-
-    [[nodiscard]] std::stop_token token() const { return m_source.get_token(); }
-
-private:
-    struct Forward
-    {
-        std::stop_source source;
-        void operator()() noexcept { source.request_stop(); }
-    };
-
-    std::stop_source m_source;
-    std::stop_callback<Forward> m_lifetime;
-    std::stop_callback<Forward> m_caller;
-};
 
 } // namespace
 
@@ -212,7 +177,7 @@ QCoro::Task<> FilePanelViewModel::reload(CursorAnchor anchor,
     }
     const PanelLocation target = m_pendingLocation ? *m_pendingLocation : m_location;
     const QPointer<FilePanelViewModel> self(this);
-    const RequestStop requestStop(m_lifetime.get_token(), stop);
+    const OperationStop requestStop(m_lifetime.get_token(), stop);
     const int64_t request = ++m_generation;
 
     if (const SearchListing *listing = target.searchListing()) {

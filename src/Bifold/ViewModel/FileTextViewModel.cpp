@@ -1,42 +1,13 @@
 #include "FileTextViewModel.h"
 
 #include "Bifold/Listing/DiskErrors.h"
+#include "TaskSupport.h"
 
 #include <QPointer>
 
-#include <exception>
 #include <utility>
 
 namespace Bifold {
-
-namespace {
-
-// The text shown to the user for a failed write.
-QString describe(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const DiskActionError &diskError) {
-        return diskError.localizedDescription();
-    } catch (const std::exception &exception) {
-        return QString::fromLocal8Bit(exception.what());
-    } catch (...) {
-        return {};
-    }
-}
-
-bool isCancellation(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const OperationCancelled &) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
-} // namespace
 
 FileTextViewModel::FileTextViewModel(FileURL url, FileTextMode mode,
                                      const FileTextContents &contents, DiskClient diskClient,
@@ -58,42 +29,32 @@ FileTextViewModel::~FileTextViewModel()
 
 void FileTextViewModel::setText(const QString &text)
 {
-    if (m_text == text)
-        return;
-    m_text = text;
-    Q_EMIT textChanged();
+    if (assignChanged(m_text, text))
+        Q_EMIT textChanged();
 }
 
 void FileTextViewModel::setSavedText(const QString &text)
 {
-    if (m_savedText == text)
-        return;
-    m_savedText = text;
-    Q_EMIT savedTextChanged();
+    if (assignChanged(m_savedText, text))
+        Q_EMIT savedTextChanged();
 }
 
 void FileTextViewModel::setIsSaving(bool saving)
 {
-    if (m_isSaving == saving)
-        return;
-    m_isSaving = saving;
-    Q_EMIT isSavingChanged();
+    if (assignChanged(m_isSaving, saving))
+        Q_EMIT isSavingChanged();
 }
 
 void FileTextViewModel::setFailure(const std::optional<FileActionFailure> &failure)
 {
-    if (m_failure == failure)
-        return;
-    m_failure = failure;
-    Q_EMIT failureChanged();
+    if (assignChanged(m_failure, failure))
+        Q_EMIT failureChanged();
 }
 
 void FileTextViewModel::setIsClosePromptPresented(bool presented)
 {
-    if (m_isClosePromptPresented == presented)
-        return;
-    m_isClosePromptPresented = presented;
-    Q_EMIT isClosePromptPresentedChanged();
+    if (assignChanged(m_isClosePromptPresented, presented))
+        Q_EMIT isClosePromptPresentedChanged();
 }
 
 QCoro::Task<bool> FileTextViewModel::saveButtonTapped(std::stop_token stop)
@@ -105,28 +66,30 @@ QCoro::Task<bool> FileTextViewModel::saveButtonTapped(std::stop_token stop)
     const QString written = m_text;
 
     const QPointer<FileTextViewModel> self(this);
-    std::stop_source cancelled;
-    const std::stop_callback callerStopped(stop, [&cancelled] { cancelled.request_stop(); });
-    const std::stop_callback modelGone(m_lifetime.get_token(),
-                                       [&cancelled] { cancelled.request_stop(); });
+    const OperationStop saveStop(m_lifetime.get_token(), stop);
     // The operation is copied into the frame: the model may be gone when the write returns.
     const auto writeText = m_diskClient.writeText;
-    std::exception_ptr error;
+    std::exception_ptr failure;
+    bool cancelled = false;
     try {
-        co_await writeText(written, m_url, cancelled.get_token());
+        co_await writeText(written, m_url, saveStop.token());
+    } catch (const OperationCancelled &) {
+        cancelled = true;
     } catch (...) {
-        error = std::current_exception();
+        failure = std::current_exception();
     }
     if (!self)
         co_return false;
     // The outcome is in place before isSaving drops, so whoever watches the save end reads the
     // new saved text or the failure, never the state from before the write.
-    if (!error)
+    const bool saved = !cancelled && !failure;
+    if (saved)
         setSavedText(written);
-    else if (!isCancellation(error))
-        setFailure(FileActionFailure{.title = tr("Save failed"), .message = describe(error)});
+    else if (failure)
+        setFailure(FileActionFailure{.title = tr("Save failed"),
+                                     .message = localizedDescription(failure)});
     setIsSaving(false);
-    co_return !error;
+    co_return saved;
 }
 
 } // namespace Bifold

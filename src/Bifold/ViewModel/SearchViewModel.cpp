@@ -2,6 +2,7 @@
 
 #include "Bifold/Listing/SearchRequest.h"
 #include "Bifold/Support/AsyncStream.h"
+#include "TaskSupport.h"
 
 #include <QPointer>
 
@@ -26,76 +27,62 @@ SearchViewModel::~SearchViewModel()
 
 void SearchViewModel::setPattern(const QString &pattern)
 {
-    if (m_pattern == pattern)
-        return;
-    m_pattern = pattern;
-    Q_EMIT patternChanged();
+    if (assignChanged(m_pattern, pattern))
+        Q_EMIT patternChanged();
 }
 
 void SearchViewModel::setContainingText(const QString &text)
 {
-    if (m_containingText == text)
-        return;
-    m_containingText = text;
-    Q_EMIT containingTextChanged();
+    if (assignChanged(m_containingText, text))
+        Q_EMIT containingTextChanged();
 }
 
 void SearchViewModel::setIncludesSubdirectories(bool includes)
 {
-    if (m_includesSubdirectories == includes)
-        return;
-    m_includesSubdirectories = includes;
-    Q_EMIT includesSubdirectoriesChanged();
+    if (assignChanged(m_includesSubdirectories, includes))
+        Q_EMIT includesSubdirectoriesChanged();
 }
 
 void SearchViewModel::setCursorID(const std::optional<QString> &id)
 {
-    if (m_cursorID == id)
-        return;
-    m_cursorID = id;
-    Q_EMIT cursorIDChanged();
+    if (assignChanged(m_cursorID, id))
+        Q_EMIT cursorIDChanged();
 }
 
 void SearchViewModel::setHits(QList<SearchHit> hits)
 {
-    if (m_hits == hits)
+    if (!assignChanged(m_hits, std::move(hits)))
         return;
-    m_hits = std::move(hits);
     Q_EMIT hitsChanged();
     updateStatusText();
 }
 
 void SearchViewModel::setIsSearching(bool searching)
 {
-    if (m_isSearching == searching)
+    if (!assignChanged(m_isSearching, searching))
         return;
-    m_isSearching = searching;
     Q_EMIT isSearchingChanged();
     updateStatusText();
 }
 
 void SearchViewModel::setDidStart(bool started)
 {
-    if (m_didStart == started)
+    if (!assignChanged(m_didStart, started))
         return;
-    m_didStart = started;
     Q_EMIT didStartChanged();
     updateStatusText();
 }
 
 void SearchViewModel::setSearchedPattern(const QString &pattern)
 {
-    if (m_searchedPattern == pattern)
-        return;
-    m_searchedPattern = pattern;
-    Q_EMIT searchedPatternChanged();
+    if (assignChanged(m_searchedPattern, pattern))
+        Q_EMIT searchedPatternChanged();
 }
 
 void SearchViewModel::setSkippedFolders(int64_t count)
 {
-    if (m_skippedFolders == count)
+    if (!assignChanged(m_skippedFolders, count))
         return;
-    m_skippedFolders = count;
     Q_EMIT skippedFoldersChanged();
     updateStatusText();
 }
@@ -103,10 +90,8 @@ void SearchViewModel::setSkippedFolders(int64_t count)
 void SearchViewModel::updateStatusText()
 {
     QString text = statusText();
-    if (m_statusText == text)
-        return;
-    m_statusText = std::move(text);
-    Q_EMIT statusTextChanged();
+    if (assignChanged(m_statusText, std::move(text)))
+        Q_EMIT statusTextChanged();
 }
 
 QString SearchViewModel::statusText() const
@@ -175,15 +160,14 @@ QCoro::Task<void> SearchViewModel::startButtonTapped(std::stop_token stop)
     // The loop ends when the caller stops its task or the model goes away. Either way the
     // stream is let go at that moment, so the walk stops without waiting for the next event.
     const QPointer<SearchViewModel> self(this);
-    std::stop_source ended;
-    const std::stop_callback callerStopped(stop, [&ended] { ended.request_stop(); });
-    const std::stop_callback modelGone(m_lifetime.get_token(), [&ended] { ended.request_stop(); });
+    const OperationStop searchStop(m_lifetime.get_token(), stop);
+    const std::stop_token ended = searchStop.token();
     AsyncStream<SearchEvent> stream = m_diskClient.search(request);
-    const std::stop_callback producerStopped(ended.get_token(), [&stream] { stream.cancel(); });
+    const std::stop_callback producerStopped(ended, [&stream] { stream.cancel(); });
 
     try {
         while (true) {
-            std::optional<SearchEvent> event = co_await stream.next(ended.get_token());
+            std::optional<SearchEvent> event = co_await stream.next(ended);
             if (!self || !event || ended.stop_requested())
                 break;
             apply(std::move(*event));

@@ -115,34 +115,72 @@ TEST(FilePanelTargets, CursorTargetsByLocationAndRow)
     EXPECT_EQ(f.panel->rowURL(rowWithID(*f.panel, "/media/Stick")), fileURL("/media/Stick/"));
 }
 
-TEST(FilePanelTargets, TheMoveToNewFolderKeyTakesAGroupOneMarkedFileOrTheCursorFile)
+TEST(FilePanelTargets, MovingToANewFolderTakesTheMarkedGroupOrOneFile)
 {
+    // The key works on the marks or the cursor row; the context menu on the row it was opened on.
     using Group = FilePanelViewModel::MoveGroup;
+    enum class From { key, contextMenu };
     struct Case
     {
         const char *name;
+        From from;
         QSet<QString> marked;
-        const char *cursor;
+        const char *row;
         std::optional<Group> expected;
     };
     const Case cases[] = {
-        {"two marks", {u"dir"_s, u"b"_s}, "a", Group{fileURL("/f/"), urls({"/f/b", "/f/dir"})}},
-        {"one marked file, whatever the cursor",
+        {"key: two marks",
+         From::key,
+         {u"dir"_s, u"b"_s},
+         "a",
+         Group{fileURL("/f/"), urls({"/f/b", "/f/dir"})}},
+        {"key: one marked file, whatever the cursor",
+         From::key,
          {u"b"_s},
          "dir",
          Group{fileURL("/f/"), urls({"/f/b"})}},
-        {"one marked folder, even with the cursor on a file", {u"dir"_s}, "a", std::nullopt},
-        {"nothing marked, cursor on a file", {}, "a", Group{fileURL("/f/"), urls({"/f/a"})}},
-        {"nothing marked, cursor on a folder", {}, "dir", std::nullopt},
-        {"nothing marked, cursor on the parent row", {}, "..", std::nullopt},
+        {"key: one marked folder, even with the cursor on a file",
+         From::key,
+         {u"dir"_s},
+         "a",
+         std::nullopt},
+        {"key: nothing marked, cursor on a file",
+         From::key,
+         {},
+         "a",
+         Group{fileURL("/f/"), urls({"/f/a"})}},
+        {"key: nothing marked, cursor on a folder", From::key, {}, "dir", std::nullopt},
+        {"key: nothing marked, cursor on the parent row", From::key, {}, "..", std::nullopt},
+        {"menu: one of three marks",
+         From::contextMenu,
+         {u"a"_s, u"b"_s, u"dir"_s},
+         "b",
+         Group{fileURL("/f/"), urls({"/f/a", "/f/b", "/f/dir"})}},
+        {"menu: an unmarked file beside marks",
+         From::contextMenu,
+         {u"a"_s, u"b"_s},
+         "c",
+         Group{fileURL("/f/"), urls({"/f/c"})}},
+        {"menu: the only marked file",
+         From::contextMenu,
+         {u"c"_s},
+         "c",
+         Group{fileURL("/f/"), urls({"/f/c"})}},
+        {"menu: an unmarked folder", From::contextMenu, {}, "dir", std::nullopt},
+        {"menu: the only marked folder", From::contextMenu, {u"dir"_s}, "dir", std::nullopt},
+        {"menu: the parent row", From::contextMenu, {u"a"_s, u"b"_s}, "..", std::nullopt},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         PanelFixture f;
-        f.show(folder("/f"), snapshot(entries({"a", "b", "dir/"})));
+        f.show(folder("/f"), snapshot(entries({"a", "b", "c", "dir/"})));
         f.panel->setSelectedIDs(c.marked);
-        f.panel->setCursorID(QString::fromUtf8(c.cursor));
-        EXPECT_EQ(f.panel->moveToNewFolderKeyTarget(), c.expected);
+        if (c.from == From::key) {
+            f.panel->setCursorID(QString::fromUtf8(c.row));
+            EXPECT_EQ(f.panel->moveToNewFolderKeyTarget(), c.expected);
+        } else {
+            EXPECT_EQ(f.panel->moveToNewFolderTarget(rowWithID(*f.panel, c.row)), c.expected);
+        }
     }
 
     PanelFixture f;
@@ -154,39 +192,6 @@ TEST(FilePanelTargets, TheMoveToNewFolderKeyTakesAGroupOneMarkedFileOrTheCursorF
     f.panel->setSelectedIDs({u"/f/one/a"_s, u"/f/one/c"_s});
     EXPECT_EQ(f.panel->moveToNewFolderKeyTarget(),
               (Group{fileURL("/f/one/"), urls({"/f/one/a", "/f/one/c"})}));
-}
-
-TEST(FilePanelTargets, TheContextMenusMoveTargetIsTheMarkedGroupOrTheUnmarkedFile)
-{
-    using Group = FilePanelViewModel::MoveGroup;
-    struct Case
-    {
-        const char *name;
-        QSet<QString> marked;
-        const char *row;
-        std::optional<Group> expected;
-    };
-    const Case cases[] = {
-        {"one of three marks",
-         {u"a"_s, u"b"_s, u"dir"_s},
-         "b",
-         Group{fileURL("/f/"), urls({"/f/a", "/f/b", "/f/dir"})}},
-        {"an unmarked file beside marks",
-         {u"a"_s, u"b"_s},
-         "c",
-         Group{fileURL("/f/"), urls({"/f/c"})}},
-        {"the only marked file", {u"c"_s}, "c", Group{fileURL("/f/"), urls({"/f/c"})}},
-        {"an unmarked folder", {}, "dir", std::nullopt},
-        {"the only marked folder", {u"dir"_s}, "dir", std::nullopt},
-        {"the parent row", {u"a"_s, u"b"_s}, "..", std::nullopt},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        PanelFixture f;
-        f.show(folder("/f"), snapshot(entries({"a", "b", "c", "dir/"})));
-        f.panel->setSelectedIDs(c.marked);
-        EXPECT_EQ(f.panel->moveToNewFolderTarget(rowWithID(*f.panel, c.row)), c.expected);
-    }
 }
 
 TEST(FilePanelTargets, ADragCarriesItsRowFirstThenTheOtherVisibleMarks)

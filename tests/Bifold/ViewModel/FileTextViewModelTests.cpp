@@ -135,46 +135,23 @@ TEST(FileTextViewModel, TextTypedDuringASlowSaveStaysUnsaved)
     EXPECT_FALSE(model.isSaving());
 }
 
-TEST(FileTextViewModel, AFailedSaveIsReportedAndACancelledOneIsNot)
+TEST(FileTextViewModel, ASavesOutcomeIsInPlaceWhenIsSavingDrops)
 {
-    struct Case
-    {
-        const char *name;
-        std::exception_ptr error;
-        std::optional<FileActionFailure> failure;
-    };
-    const Case cases[] = {
-        {"refused", std::make_exception_ptr(DiskActionError(QStringLiteral("Permission denied"))),
-         FileActionFailure{QStringLiteral("Save failed"), QStringLiteral("Permission denied")}},
-        {"cancelled", std::make_exception_ptr(OperationCancelled()), std::nullopt},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        const ScriptedWriter writer;
-        writer.failWith(c.error);
-        FileTextViewModel model(file, FileTextMode::edit, contents("original"), writer.client());
-        model.setText(QStringLiteral("edited"));
-        EXPECT_FALSE(Testing::await(model.saveButtonTapped()));
-        EXPECT_EQ(model.failure(), c.failure);
-        EXPECT_EQ(model.savedText(), QStringLiteral("original"));
-        EXPECT_EQ(model.text(), QStringLiteral("edited"));
-        EXPECT_FALSE(model.isSaving());
-    }
-}
-
-TEST(FileTextViewModel, TheSavesOutcomeIsInPlaceWhenIsSavingDrops)
-{
+    // A failed save is reported and a cancelled one is not; either way the changes stay unsaved.
     struct Case
     {
         const char *name;
         std::exception_ptr error;
         QString savedText;
-        bool failed;
+        std::optional<FileActionFailure> failure;
     };
     const Case cases[] = {
-        {"written", nullptr, QStringLiteral("edited"), false},
-        {"refused", std::make_exception_ptr(DiskActionError(QStringLiteral("Disk full"))),
-         QStringLiteral("original"), true},
+        {"written", nullptr, QStringLiteral("edited"), std::nullopt},
+        {"refused", std::make_exception_ptr(DiskActionError(QStringLiteral("Permission denied"))),
+         QStringLiteral("original"),
+         FileActionFailure{QStringLiteral("Save failed"), QStringLiteral("Permission denied")}},
+        {"cancelled", std::make_exception_ptr(OperationCancelled()), QStringLiteral("original"),
+         std::nullopt},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -183,16 +160,20 @@ TEST(FileTextViewModel, TheSavesOutcomeIsInPlaceWhenIsSavingDrops)
         FileTextViewModel model(file, FileTextMode::edit, contents("original"), writer.client());
         model.setText(QStringLiteral("edited"));
         std::optional<QString> savedWhenDone;
-        bool failedWhenDone = false;
+        std::optional<FileActionFailure> failureWhenDone;
         QObject::connect(&model, &FileTextViewModel::isSavingChanged, &model, [&] {
             if (model.isSaving())
                 return;
             savedWhenDone = model.savedText();
-            failedWhenDone = model.failure().has_value();
+            failureWhenDone = model.failure();
         });
-        EXPECT_EQ(Testing::await(model.saveButtonTapped()), !c.failed);
+        EXPECT_EQ(Testing::await(model.saveButtonTapped()), c.error == nullptr);
         EXPECT_EQ(savedWhenDone, c.savedText);
-        EXPECT_EQ(failedWhenDone, c.failed);
+        EXPECT_EQ(failureWhenDone, c.failure);
+        EXPECT_EQ(model.failure(), c.failure);
+        EXPECT_EQ(model.savedText(), c.savedText);
+        EXPECT_EQ(model.text(), QStringLiteral("edited"));
+        EXPECT_FALSE(model.isSaving());
     }
 }
 
