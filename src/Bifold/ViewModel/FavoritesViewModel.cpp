@@ -106,8 +106,6 @@ template <typename Body> void writeReporting(DatabasePool &database, Body &&body
 {
     try {
         database.write(std::forward<Body>(body));
-    } catch (const OperationCancelled &) {
-        return;
     } catch (...) {
         reportIssue(std::current_exception());
     }

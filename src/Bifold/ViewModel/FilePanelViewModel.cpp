@@ -185,15 +185,13 @@ QCoro::Task<> FilePanelViewModel::reload(CursorAnchor anchor,
         // may be gone by the time the work resumes.
         const auto refreshSearchHits = m_diskClient.refreshSearchHits;
         std::optional<QList<SearchHit>> refreshed;
-        std::exception_ptr failure;
         try {
             refreshed = co_await refreshSearchHits(listing->hits, requestStop.token());
-        } catch (const OperationCancelled &) {
         } catch (...) {
-            failure = std::current_exception();
+            // A refresh is not meant to fail; one that does anyway is reported (a cancellation
+            // is not) and changes nothing.
+            reportIssue(std::current_exception());
         }
-        if (failure)
-            reportIssue(failure);
         if (!self || !refreshed || !isCurrentRequest(request, requestStop.token()))
             co_return;
         applyRefreshedHits(std::move(*refreshed), anchor);
