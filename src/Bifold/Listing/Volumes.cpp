@@ -1,6 +1,7 @@
 #include "Volumes.h"
 
 #include "Bifold/Listing/FolderListing.h"
+#include "Bifold/Listing/ItemIdentity.h"
 #include "Bifold/Listing/NameOrder.h"
 #include "Bifold/Support/FileNameEncoding.h"
 #include "Bifold/Support/UniqueFd.h"
@@ -127,16 +128,6 @@ MountFacts factsFor(GUnixMountEntry *entry)
     facts.isInternal = isInternalMount(g_unix_mount_get_fs_type(entry), device);
     facts.isRootFileSystem = facts.mountPath == "/";
     return facts;
-}
-
-// "/" contains every absolute path, itself included; another volume contains its own path and
-// the paths below it.
-bool volumeContains(const QString &volumePath, const QString &path)
-{
-    if (volumePath == u"/")
-        return path.startsWith(u'/');
-    return path == volumePath ||
-           (path.startsWith(volumePath) && path.at(volumePath.size()) == u'/');
 }
 
 bool mountContains(QByteArrayView mountPoint, QByteArrayView path)
@@ -303,7 +294,9 @@ std::optional<QString> currentVolumePath(const FileURL &folder, const QList<Volu
     const QString path = canonicalPath(folder);
     std::optional<QString> longest;
     for (const VolumeItem &volume : volumes) {
-        if (volumeContains(volume.id, path) && (!longest || volume.id.size() > longest->size()))
+        // A volume holds its own mount point as well as everything below it.
+        const bool holds = path == volume.id || contains(volume.id, path);
+        if (holds && (!longest || volume.id.size() > longest->size()))
             longest = volume.id;
     }
     return longest;
