@@ -4,11 +4,10 @@
 #include "Bifold/Listing/ItemIdentity.h"
 #include "Bifold/Listing/NameOrder.h"
 #include "Bifold/Support/FileNameEncoding.h"
-#include "Bifold/Support/UniqueFd.h"
+#include "Bifold/Support/SmallFile.h"
 
 #include <QHash>
 
-#include <fcntl.h>
 #include <gio/gunixmounts.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -29,27 +28,6 @@ namespace {
 std::string_view view(QByteArrayView bytes)
 {
     return {bytes.data(), static_cast<size_t>(bytes.size())};
-}
-
-// The whole contents of a small file, read to its end (files under /proc and /sys report no
-// size). Nothing when it cannot be opened.
-std::optional<QByteArray> readSmallFile(const char *path)
-{
-    const UniqueFd fd(::open(path, O_RDONLY | O_CLOEXEC));
-    if (!fd)
-        return std::nullopt;
-    QByteArray contents;
-    std::array<char, 16384> buffer{};
-    for (;;) {
-        const ssize_t count = ::read(fd.get(), buffer.data(), buffer.size());
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0)
-            return std::nullopt;
-        if (count == 0)
-            return contents;
-        contents.append(buffer.data(), count);
-    }
 }
 
 bool exists(const QByteArray &path)
