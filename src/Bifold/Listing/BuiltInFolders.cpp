@@ -1,11 +1,9 @@
 #include "Bifold/Support/HomeDirectory.h"
+#include "Bifold/Support/SmallFile.h"
 #include "ItemOperations.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <string_view>
 
@@ -24,21 +22,6 @@ namespace {
 {
     return FileURL::fromEncodedPath(
         std::string_view(path.constData(), static_cast<size_t>(path.size())));
-}
-
-[[nodiscard]] QByteArray readSmallFile(const QByteArray &path)
-{
-    QByteArray contents;
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return contents;
-    char buffer[4096];
-    ssize_t count = 0;
-    // The file is a handful of lines; anything far beyond that is not a user-dirs file.
-    while (contents.size() < 65536 && (count = ::read(fd, buffer, sizeof buffer)) > 0)
-        contents.append(buffer, count);
-    ::close(fd);
-    return contents;
 }
 
 // The value of one XDG_*_DIR entry, as xdg-user-dirs writes it: "$HOME/Name" or an absolute
@@ -70,7 +53,9 @@ namespace {
     QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
     if (!configHome.startsWith('/'))
         configHome = home + "/.config";
-    const QByteArray contents = readSmallFile(configHome + "/user-dirs.dirs");
+    // The file is a handful of lines; anything far beyond that is not a user-dirs file.
+    const QByteArray contents =
+        readSmallFile((configHome + "/user-dirs.dirs").constData(), 65536).value_or(QByteArray());
 
     QByteArray result;
     for (const QByteArray &rawLine : contents.split('\n')) {

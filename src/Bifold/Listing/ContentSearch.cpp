@@ -1,5 +1,6 @@
 #include "ContentSearch.h"
 
+#include "Bifold/Listing/TextBytes.h"
 #include "Bifold/Support/Cancellation.h"
 #include "Bifold/Support/FileNameEncoding.h"
 
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
 
 namespace Bifold {
@@ -19,89 +19,6 @@ namespace {
 
 // Bytes of an incomplete UTF-8 sequence that wait in front of the next chunk.
 constexpr size_t maximumPending = 4;
-
-constexpr bool isContinuation(unsigned char byte) noexcept
-{
-    return byte >= 0x80 && byte <= 0xBF;
-}
-
-// The length of the longest prefix that does not end inside a UTF-8 sequence. Only the tail is
-// looked at (never more than three continuation bytes back); invalid sequences earlier on are
-// left for validation to reject.
-size_t boundedTextPrefixLength(const char *data, size_t count) noexcept
-{
-    if (count == 0)
-        return 0;
-    const auto *bytes = reinterpret_cast<const unsigned char *>(data);
-    size_t trailing = 0;
-    while (trailing < 3 && trailing < count - 1 && isContinuation(bytes[count - 1 - trailing]))
-        ++trailing;
-    const size_t start = count - 1 - trailing;
-    const unsigned char lead = bytes[start];
-    if (isContinuation(lead))
-        return start;
-    size_t length = 1;
-    if (lead >= 0xC0 && lead <= 0xDF)
-        length = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF)
-        length = 3;
-    else if (lead >= 0xF0 && lead <= 0xF7)
-        length = 4;
-    return count - start < length ? start : count;
-}
-
-bool isAsciiBytes(const char *data, size_t count) noexcept
-{
-    constexpr uint64_t highBits = 0x8080808080808080ULL;
-    size_t index = 0;
-    for (; index + 8 <= count; index += 8) {
-        uint64_t word = 0;
-        std::memcpy(&word, data + index, sizeof word);
-        if ((word & highBits) != 0)
-            return false;
-    }
-    for (; index < count; ++index) {
-        if (static_cast<unsigned char>(data[index]) >= 0x80)
-            return false;
-    }
-    return true;
-}
-
-// Validates UTF-8, skipping runs of ASCII a word at a time; each multi-byte sequence is checked
-// on its own (overlong forms, surrogates and values past U+10FFFF are rejected).
-bool isValidUtf8Bytes(const char *data, size_t count) noexcept
-{
-    constexpr uint64_t highBits = 0x8080808080808080ULL;
-    size_t index = 0;
-    while (index < count) {
-        if (index + 8 <= count) {
-            uint64_t word = 0;
-            std::memcpy(&word, data + index, sizeof word);
-            if ((word & highBits) == 0) {
-                index += 8;
-                continue;
-            }
-        }
-        const auto lead = static_cast<unsigned char>(data[index]);
-        if (lead < 0x80) {
-            ++index;
-            continue;
-        }
-        size_t length = 0;
-        if (lead >= 0xC2 && lead <= 0xDF)
-            length = 2;
-        else if (lead >= 0xE0 && lead <= 0xEF)
-            length = 3;
-        else if (lead >= 0xF0 && lead <= 0xF4)
-            length = 4;
-        else
-            return false;
-        if (count - index < length || !isValidUtf8(std::string_view(data + index, length)))
-            return false;
-        index += length;
-    }
-    return true;
-}
 
 void lowerAscii(const char *from, size_t count, char *to) noexcept
 {
@@ -211,14 +128,17 @@ bool ContentSearch::contains(int fd, long long knownSize, const std::stop_token 
         const bool atEnd = count == 0;
         const char *window = chunk - pending;
         const size_t windowSize = pending + count;
-        const size_t complete = atEnd ? windowSize : boundedTextPrefixLength(window, windowSize);
+        const size_t complete =
+            atEnd ? windowSize
+                  : PanelListing::boundedTextPrefix(std::string_view(window, windowSize)).size();
         if (complete > 0) {
-            const bool ascii = isAsciiBytes(window, complete);
+            const std::string_view text(window, complete);
+            const bool ascii = isAscii(text);
             if (ascii && m_carryIsAscii) {
                 if (matchAsciiWindow(window, complete))
                     return true;
             } else {
-                if (!ascii && !isValidUtf8Bytes(window, complete))
+                if (!ascii && !isValidUtf8(text))
                     return false;
                 if (matchWindow(window, complete))
                     return true;

@@ -36,7 +36,8 @@ FileURL FileURL::standardized() const
         return *this;
     const bool absolute = m_path.startsWith(u'/');
     QList<QStringView> parts;
-    bool endsAsDirectory = m_path.endsWith(u'/');
+    // Whether the last component read leaves the result naming a folder.
+    bool endsAsDirectory = false;
     for (const QStringView part : QStringView(m_path).split(u'/', Qt::SkipEmptyParts)) {
         endsAsDirectory = false;
         if (part == u".") {

@@ -1,3 +1,4 @@
+#include "Bifold/Listing/ItemIdentity.h"
 #include "Bifold/Listing/SymlinkResolution.h"
 #include "ItemOperations.h"
 
@@ -22,14 +23,6 @@ using PathPair = std::pair<QString, QString>;
     };
 }
 
-// Whether the path lies strictly inside the folder; for "/" every other absolute path does.
-[[nodiscard]] bool liesInside(const QString &path, const QString &folder)
-{
-    if (folder == u"/")
-        return path.startsWith(u'/') && path != u"/";
-    return path.size() > folder.size() && path.startsWith(folder) && path[folder.size()] == u'/';
-}
-
 } // namespace
 
 std::optional<QString> pathAfterRename(const QString &storedPath, const FileURL &oldURL,
@@ -43,7 +36,7 @@ std::optional<QString> pathAfterRename(const QString &storedPath, const FileURL 
         if (storedPath == oldPath)
             return newPath;
         // A rename of "/" itself rewrites only the exact path "/".
-        if (oldPath != u"/" && liesInside(storedPath, oldPath))
+        if (oldPath != u"/" && contains(oldPath, storedPath))
             return newPath + storedPath.mid(oldPath.size());
     }
     return std::nullopt;
@@ -52,9 +45,8 @@ std::optional<QString> pathAfterRename(const QString &storedPath, const FileURL 
 bool isInsideVolume(const FileURL &url, const QString &volumePath)
 {
     const QString path = url.canonicalPath();
-    if (volumePath == u"/")
-        return path.startsWith(u'/');
-    return path == volumePath || liesInside(path, volumePath);
+    // "/" itself lies on the root volume, though the root folder does not contain itself.
+    return path == volumePath || contains(volumePath, path);
 }
 
 QList<FileURL> dropSources(const QList<FileURL> &sources, const FileURL &destination)
@@ -70,8 +62,7 @@ QList<FileURL> dropSources(const QList<FileURL> &sources, const FileURL &destina
         const QString sourcePath = source.canonicalPath();
         // A folder never goes into itself or into one of its own subfolders. The root onto
         // itself is left to the next test, which refuses it as well.
-        const bool intoItself = sourcePath != u"/" && destinationPath == sourcePath;
-        if (intoItself || liesInside(destinationPath, sourcePath))
+        if (contains(sourcePath, destinationPath))
             continue;
         // An item already directly in the destination has nowhere to go. The parent is compared
         // as written and with its links resolved, against both forms of the destination. It is

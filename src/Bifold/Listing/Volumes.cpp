@@ -1,13 +1,13 @@
 #include "Volumes.h"
 
 #include "Bifold/Listing/FolderListing.h"
+#include "Bifold/Listing/ItemIdentity.h"
 #include "Bifold/Listing/NameOrder.h"
 #include "Bifold/Support/FileNameEncoding.h"
-#include "Bifold/Support/UniqueFd.h"
+#include "Bifold/Support/SmallFile.h"
 
 #include <QHash>
 
-#include <fcntl.h>
 #include <gio/gunixmounts.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -28,27 +28,6 @@ namespace {
 std::string_view view(QByteArrayView bytes)
 {
     return {bytes.data(), static_cast<size_t>(bytes.size())};
-}
-
-// The whole contents of a small file, read to its end (files under /proc and /sys report no
-// size). Nothing when it cannot be opened.
-std::optional<QByteArray> readSmallFile(const char *path)
-{
-    const UniqueFd fd(::open(path, O_RDONLY | O_CLOEXEC));
-    if (!fd)
-        return std::nullopt;
-    QByteArray contents;
-    std::array<char, 16384> buffer{};
-    for (;;) {
-        const ssize_t count = ::read(fd.get(), buffer.data(), buffer.size());
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0)
-            return std::nullopt;
-        if (count == 0)
-            return contents;
-        contents.append(buffer.data(), count);
-    }
 }
 
 bool exists(const QByteArray &path)
@@ -127,16 +106,6 @@ MountFacts factsFor(GUnixMountEntry *entry)
     facts.isInternal = isInternalMount(g_unix_mount_get_fs_type(entry), device);
     facts.isRootFileSystem = facts.mountPath == "/";
     return facts;
-}
-
-// "/" contains every absolute path, itself included; another volume contains its own path and
-// the paths below it.
-bool volumeContains(const QString &volumePath, const QString &path)
-{
-    if (volumePath == u"/")
-        return path.startsWith(u'/');
-    return path == volumePath ||
-           (path.startsWith(volumePath) && path.at(volumePath.size()) == u'/');
 }
 
 bool mountContains(QByteArrayView mountPoint, QByteArrayView path)
@@ -303,7 +272,9 @@ std::optional<QString> currentVolumePath(const FileURL &folder, const QList<Volu
     const QString path = canonicalPath(folder);
     std::optional<QString> longest;
     for (const VolumeItem &volume : volumes) {
-        if (volumeContains(volume.id, path) && (!longest || volume.id.size() > longest->size()))
+        // A volume holds its own mount point as well as everything below it.
+        const bool holds = path == volume.id || contains(volume.id, path);
+        if (holds && (!longest || volume.id.size() > longest->size()))
             longest = volume.id;
     }
     return longest;

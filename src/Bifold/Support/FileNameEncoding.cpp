@@ -1,10 +1,23 @@
 #include "FileNameEncoding.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace Bifold {
 
 namespace {
 
 constexpr char16_t escapeBase = 0xDC00;
+
+// Whether the eight bytes at data are all ASCII. Long runs of text (file contents searched for a
+// phrase, files opened as text) are checked a word at a time instead of a byte at a time.
+[[nodiscard]] bool isAsciiWord(const char *data) noexcept
+{
+    constexpr uint64_t highBits = 0x8080808080808080ULL;
+    uint64_t word = 0;
+    std::memcpy(&word, data, sizeof word);
+    return (word & highBits) == 0;
+}
 
 // Decodes one UTF-8 sequence starting at bytes[index]. Returns the code point and sets length,
 // or returns -1 when the sequence is invalid (length is then 1: only the lead byte is escaped).
@@ -72,8 +85,13 @@ void appendUtf8(QByteArray &out, char32_t codePoint)
 
 bool isAscii(std::string_view bytes) noexcept
 {
-    for (const char c : bytes) {
-        if (static_cast<unsigned char>(c) >= 0x80)
+    size_t index = 0;
+    for (; index + 8 <= bytes.size(); index += 8) {
+        if (!isAsciiWord(bytes.data() + index))
+            return false;
+    }
+    for (; index < bytes.size(); ++index) {
+        if (static_cast<unsigned char>(bytes[index]) >= 0x80)
             return false;
     }
     return true;
@@ -92,6 +110,10 @@ bool isValidUtf8(std::string_view bytes) noexcept
 {
     size_t index = 0;
     while (index < bytes.size()) {
+        if (index + 8 <= bytes.size() && isAsciiWord(bytes.data() + index)) {
+            index += 8;
+            continue;
+        }
         size_t length = 1;
         if (decodeSequence(bytes, index, length) == static_cast<char32_t>(-1))
             return false;

@@ -53,6 +53,26 @@ TEST(FileNameEncoding, MalformedSequencesAreEscapedBytewise)
     }
 }
 
+TEST(FileNameEncoding, OneNonAsciiByteIsNoticedAnywhereInALongRun)
+{
+    // Runs long enough to be checked several bytes at a time, with the odd byte at every offset,
+    // including the tail that is shorter than a whole step.
+    for (qsizetype size : {1, 7, 8, 9, 16, 23, 40}) {
+        const QByteArray plain(size, 'a');
+        EXPECT_TRUE(isAscii(view(plain))) << size;
+        EXPECT_TRUE(isValidUtf8(view(plain))) << size;
+        for (qsizetype at = 0; at < size; ++at) {
+            QByteArray odd = plain;
+            odd[at] = '\xE9';
+            EXPECT_FALSE(isAscii(view(odd))) << size << ' ' << at;
+            EXPECT_FALSE(isValidUtf8(view(odd))) << size << ' ' << at;
+            QByteArray accented = plain;
+            accented.replace(at, 1, "\xC3\xA9");
+            EXPECT_TRUE(isValidUtf8(view(accented))) << size << ' ' << at;
+        }
+    }
+}
+
 TEST(FileNameEncoding, RandomByteStringsRoundTrip)
 {
     std::mt19937 generator(7);
