@@ -14,7 +14,7 @@ namespace Bifold {
 // cut after their first 1,000 characters (on a character boundary, with "…" after the cut), so
 // that a huge field does not have to be laid out at every paint; fullTextRole gives a cell's
 // whole text.
-class CSVQuickViewerTableModel final : public QAbstractTableModel
+class CSVQuickViewerTableModel : public QAbstractTableModel
 {
     Q_OBJECT
 
