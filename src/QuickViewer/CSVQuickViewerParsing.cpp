@@ -68,7 +68,11 @@ QList<Record> records(QStringView text, char16_t delimiter)
     // The start of the stretch of text that belongs to the field but is not yet copied into it.
     qsizetype sliceStart = 0;
     const auto flush = [&](qsizetype end) {
-        if (end > sliceStart)
+        if (end <= sliceStart)
+            return;
+        if (field.isEmpty())
+            field = text.sliced(sliceStart, end - sliceStart).toString();
+        else
             field.append(text.sliced(sliceStart, end - sliceStart));
     };
     const qsizetype count = text.size();
@@ -98,7 +102,11 @@ QList<Record> records(QStringView text, char16_t delimiter)
         } else if (unit == carriageReturn || unit == lineFeed) {
             flush(i);
             record.append(std::exchange(field, QString()));
+            const qsizetype fieldCount = record.size();
             result.append(std::exchange(record, Record()));
+            // The records of a file mostly have the same number of fields; the cap keeps a
+            // short record after a very long one from holding room it never uses.
+            record.reserve(std::min<qsizetype>(fieldCount, 1024));
             if (unit == carriageReturn && i + 1 < count && text[i + 1] == lineFeed)
                 ++i;
             sliceStart = i + 1;
@@ -159,9 +167,12 @@ qsizetype unitCount(const QString &text)
     return units;
 }
 
+// Columns are 10 pixels per unit and 32 more, at least 88 and at most 432 (40 units).
+constexpr qsizetype widestUnits = 40;
+
 double columnWidth(qsizetype units)
 {
-    return static_cast<double>(std::max<qsizetype>(std::min<qsizetype>(units, 40) * 10 + 32, 88));
+    return static_cast<double>(std::max<qsizetype>(std::min(units, widestUnits) * 10 + 32, 88));
 }
 
 CSVQuickViewerContents table(QList<Record> records, bool isTruncated)
@@ -175,11 +186,14 @@ CSVQuickViewerContents table(QList<Record> records, bool isTruncated)
     for (const Record &record : records)
         columnCount = std::max(columnCount, record.size());
 
+    // A field counts at most 2 units per UTF-16 unit, and widths stop growing at 40 units, so
+    // a field that cannot raise its column's count is not measured.
     QList<qsizetype> units(columnCount, 0);
     for (Record &record : records) {
         for (qsizetype i = 0; i < record.size(); ++i) {
             record[i] = singleLine(record[i]);
-            units[i] = std::max(units[i], unitCount(record[i]));
+            if (units[i] < widestUnits && 2 * record[i].size() > units[i])
+                units[i] = std::max(units[i], unitCount(record[i]));
         }
     }
 

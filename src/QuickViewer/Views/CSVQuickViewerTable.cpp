@@ -132,6 +132,9 @@ void CSVQuickViewerTable::applyColumnWidths()
     QHeaderView *header = horizontalHeader();
     header->resizeSections(QHeaderView::ResizeToContents);
     header->setSectionResizeMode(QHeaderView::Interactive);
+    // The scroll range follows the new widths at once rather than at the next turn of the event
+    // loop: scrolled beyond the last column, the header would draw every one of its sections.
+    updateGeometries();
 }
 
 int CSVQuickViewerTable::sizeHintForColumn(int column) const

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -118,6 +119,10 @@ TEST(CSVQuickViewerTable, AMebibyteOfCommasGetsItsWidthsInOnePass)
     EXPECT_EQ(header->sectionSize(0), 88);
     EXPECT_EQ(header->sectionSize(1024 * 1024), 88);
     EXPECT_EQ(header->length(), (1024 * 1024 + 1) * 88);
+    // The scroll range follows at once: scrolled past the last column, the header would draw
+    // every section.
+    EXPECT_EQ(table->horizontalScrollBar()->maximum(),
+              header->length() - table->viewport()->width());
     // Every column is asked for its width, and not again column by column.
     EXPECT_EQ(model->askedColumns.count(true), 1024 * 1024 + 1);
     EXPECT_LT(model->widthRequests, 2 * (1024 * 1024 + 1));
