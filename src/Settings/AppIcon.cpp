@@ -1,6 +1,6 @@
 #include "AppIcon.h"
 
-#include "Bifold/Listing/DiskErrors.h"
+#include "Bifold/Support/DiskErrors.h"
 #include "Bifold/Support/IssueReporter.h"
 #include "Settings/AppIconArtwork.h"
 #include "Settings/SettingsBundle.h"

@@ -1,6 +1,6 @@
 #include "ExecutableIconLayer.h"
 
-#include "Bifold/Listing/DiskErrors.h"
+#include "Bifold/Support/DiskErrors.h"
 
 #include <gio/gio.h>
 

@@ -21,23 +21,17 @@ SettingsModel::~SettingsModel() = default;
 
 void SettingsModel::task()
 {
-    setIcon(m_settings->values().appIcon);
+    m_changes.assign(m_icon, m_settings->values().appIcon, &SettingsModel::iconChanged);
+    m_changes.announce();
     m_appIconClient.apply(m_icon);
 }
 
 void SettingsModel::iconButtonTapped(AppIconChoice choice)
 {
-    setIcon(choice);
+    m_changes.assign(m_icon, choice, &SettingsModel::iconChanged);
+    m_changes.announce();
     m_settings->update([choice](SettingsValues &values) { values.appIcon = choice; });
     m_appIconClient.apply(choice);
-}
-
-void SettingsModel::setIcon(AppIconChoice icon)
-{
-    if (m_icon == icon)
-        return;
-    m_icon = icon;
-    Q_EMIT iconChanged();
 }
 
 } // namespace Bifold

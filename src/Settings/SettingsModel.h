@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Bifold/Support/ObservedChanges.h"
 #include "Settings/AppIconChoice.h"
 #include "Settings/AppIconClient.h"
 
@@ -37,8 +38,7 @@ Q_SIGNALS:
     void iconChanged();
 
 private:
-    void setIcon(AppIconChoice icon);
-
+    ObservedChanges<SettingsModel> m_changes{this, {&SettingsModel::iconChanged}};
     AppIconChoice m_icon = AppIconChoice::standard;
     std::shared_ptr<SettingsStore> m_settings;
     AppIconClient m_appIconClient;

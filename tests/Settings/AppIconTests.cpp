@@ -1,7 +1,7 @@
 #include "Settings/AppIcon.h"
 
 #include "Bifold/Dependency/Dependencies.h"
-#include "Bifold/Listing/DiskErrors.h"
+#include "Bifold/Support/DiskErrors.h"
 #include "Settings/AppIconArtwork.h"
 #include "Settings/AppIconClient.h"
 #include "Settings/Settings.h"
