@@ -3,6 +3,7 @@
 #include <QChar>
 
 #include <optional>
+#include <utility>
 
 namespace Bifold::HelpDocument {
 
@@ -54,8 +55,7 @@ QList<HelpSection> sections(QStringView text)
     const auto closeSection = [&] {
         if (title.isEmpty())
             return;
-        result.append(HelpSection{title, std::move(pending)});
-        pending.clear();
+        result.append(HelpSection{title, std::exchange(pending, {})});
     };
 
     qsizetype start = 0;

@@ -30,12 +30,12 @@ void setAttribute(const QByteArray &path, const char *value)
 {
     const FilePointer file(g_file_new_for_path(path.constData()));
     GError *rawError = nullptr;
-    const gboolean succeeded =
+    const bool succeeded =
         value != nullptr
             ? g_file_set_attribute_string(file.get(), customIconAttribute, value,
-                                          G_FILE_QUERY_INFO_NONE, nullptr, &rawError)
+                                          G_FILE_QUERY_INFO_NONE, nullptr, &rawError) != FALSE
             : g_file_set_attribute(file.get(), customIconAttribute, G_FILE_ATTRIBUTE_TYPE_INVALID,
-                                   nullptr, G_FILE_QUERY_INFO_NONE, nullptr, &rawError);
+                                   nullptr, G_FILE_QUERY_INFO_NONE, nullptr, &rawError) != FALSE;
     const ErrorPointer error(rawError);
     if (!succeeded)
         throw DiskActionError(error ? QString::fromUtf8(error->message)

@@ -26,7 +26,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr qsizetype maximumFileSize = 64 * 1024;
+constexpr qsizetype maximumFileSize = qsizetype{64} * 1024;
 constexpr auto writeInterval = 1s;
 
 void createEmptyFile(const QString &path)
@@ -145,10 +145,12 @@ void SettingsStore::load()
         m_decodingError = QStringLiteral("The settings file is larger than 64 KiB.");
         return;
     }
-    if (std::optional<SettingsValues> decoded = SettingsValues::decode(*contents))
-        m_values = *decoded;
-    else
+    const std::optional<SettingsValues> decoded = SettingsValues::decode(*contents);
+    if (!decoded) {
         m_decodingError = QStringLiteral("The settings file is not a valid settings record.");
+        return;
+    }
+    m_values = *decoded;
 }
 
 void SettingsStore::scheduleWrite()
