@@ -2,6 +2,7 @@
 
 #include "Bifold/Listing/DiskErrors.h"
 #include "Bifold/Listing/FolderListing.h"
+#include "Bifold/Support/SystemError.h"
 #include "Bifold/Transfer/TransferSession.h"
 #include "TestSupport/TestEnvironment.h"
 #include "TestSupport/TestTree.h"
@@ -10,8 +11,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -560,6 +563,39 @@ TEST(CopyEngine, AMoveBetweenVolumesWhoseSourceCannotBeRemovedSaysSoAndKeepsTheC
     }));
     EXPECT_EQ(treeState(tree.path("out/src")), before);
     EXPECT_EQ(treeState(shm.path("src")), before);
+}
+
+TEST(CopyEngine, AReplaceWhereTheHiddenNameDoesNotFitFailsAtOnce)
+{
+    // A failure here used to retry a new hidden name for ever.
+    const Testing::HangGuard guard(20);
+    for (const Action action : {Action::copy, Action::move}) {
+        TestTree tree;
+        tree.write("src/x", "new");
+        // A folder whose path leaves room for "x" but not for a hidden name of 37 bytes.
+        QByteArray deep = tree.path("deep");
+        ASSERT_EQ(mkdir(deep.constData(), 0755), 0);
+        constexpr qsizetype folderLength = PATH_MAX - 16;
+        while (deep.size() < folderLength) {
+            const qsizetype room = folderLength - deep.size() - 1;
+            deep += '/' + QByteArray(std::min<qsizetype>(room, 200), 'd');
+            ASSERT_EQ(mkdir(deep.constData(), 0755), 0) << deep.size();
+        }
+        const QByteArray old = deep + "/x";
+        FILE *file = fopen(old.constData(), "wb");
+        ASSERT_NE(file, nullptr);
+        fputs("old", file);
+        fclose(file);
+
+        SessionFixture f;
+        const FileURL destination =
+            FileURL::fromEncodedPath(std::string_view(deep.constData(), size_t(deep.size())));
+        EXPECT_EQ(run(action, tree.url("src/x"), destination, *f.session, ExistingItems::replace),
+                  "DiskActionError: " + systemErrorDescription(ENAMETOOLONG).toStdString())
+            << actionName(action);
+        EXPECT_EQ(tree.read("src/x"), "new");
+        EXPECT_EQ(Testing::readFile(old), "old");
+    }
 }
 
 TEST(CopyEngine, ACancelledRunStopsBeforeChangingAnything)
