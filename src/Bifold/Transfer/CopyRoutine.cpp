@@ -93,8 +93,9 @@ std::array<timespec, 2> entryTimes(const struct stat &status)
 class Copier
 {
 public:
-    explicit Copier(const CopyCallback &callback)
+    Copier(const CopyCallback &callback, CopiedEntries *copied)
         : m_callback(callback)
+        , m_copied(copied)
     {}
 
     void run(const QByteArray &source, const QByteArray &target)
@@ -108,6 +109,7 @@ public:
         const size_t nameStart = slash == std::string::npos || m_path.size() == 1 ? 0 : slash + 1;
         // A copy of its own, since m_path grows and shrinks during the walk.
         const std::string sourcePath = m_path;
+        m_recordName = sourcePath;
         copyEntry(AT_FDCWD, sourcePath.c_str(), AT_FDCWD, targetPath.c_str(), nameStart, status);
     }
 
@@ -142,6 +144,25 @@ private:
             copySpecialFile(targetDirectory, targetName, status);
             break;
         }
+    }
+
+    // Notes an entry that has been copied, as its source was read. Returns its index.
+    size_t record(CopyEntryKind kind, const struct stat &status)
+    {
+        if (m_copied == nullptr)
+            return CopiedEntry::noParent;
+        CopiedEntry entry;
+        entry.name = m_recordName;
+        entry.parent = m_recordParent;
+        entry.kind = kind;
+        entry.device = status.st_dev;
+        entry.inode = status.st_ino;
+        if (kind == CopyEntryKind::regularFile) {
+            entry.size = status.st_size;
+            entry.modified = status.st_mtim;
+        }
+        m_copied->push_back(std::move(entry));
+        return m_copied->size() - 1;
     }
 
     void report(CopyStage stage, CopyEntryKind kind, int64_t size = 0, int64_t copied = 0)
@@ -187,6 +208,8 @@ private:
             openat(targetDirectory, targetName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!target)
             failWithErrno();
+        // Noted as soon as it exists, so that it comes before its entries.
+        const size_t index = record(CopyEntryKind::directory, status);
         report(CopyStage::itemFinished, CopyEntryKind::directory);
 
         // The whole listing is read before anything is copied, so that the copy never sees its
@@ -218,11 +241,14 @@ private:
             struct stat entryStatus{};
             if (fstatat(sourceFd, entry.name.c_str(), &entryStatus, AT_SYMLINK_NOFOLLOW) != 0)
                 failWithErrno();
+            m_recordName = entry.name;
+            m_recordParent = index;
             copyEntry(sourceFd, entry.name.c_str(), target.get(), entry.name.c_str(),
                       pathLength + 1, entryStatus);
         }
         m_path.resize(pathLength);
         m_nameStart = nameStart;
+        m_recordParent = m_copied != nullptr ? (*m_copied)[index].parent : CopiedEntry::noParent;
 
         applyMetadata(sourceFd, target.get(), status);
     }
@@ -262,6 +288,8 @@ private:
             unlinkat(targetDirectory, targetName, 0);
             throw;
         }
+        // The state before the data was read: a change while it was copied leaves the file out.
+        record(CopyEntryKind::regularFile, status);
         report(CopyStage::itemFinished, CopyEntryKind::regularFile);
     }
 
@@ -372,6 +400,7 @@ private:
         copyOwner(targetDirectory, targetName, status);
         const std::array<timespec, 2> times = entryTimes(status);
         utimensat(targetDirectory, targetName, times.data(), AT_SYMLINK_NOFOLLOW);
+        record(CopyEntryKind::symbolicLink, status);
         report(CopyStage::itemFinished, CopyEntryKind::symbolicLink);
     }
 
@@ -387,6 +416,7 @@ private:
                  AT_SYMLINK_NOFOLLOW);
         const std::array<timespec, 2> times = entryTimes(status);
         utimensat(targetDirectory, targetName, times.data(), AT_SYMLINK_NOFOLLOW);
+        record(CopyEntryKind::special, status);
         report(CopyStage::itemFinished, CopyEntryKind::special);
     }
 
@@ -469,6 +499,10 @@ private:
     }
 
     const CopyCallback &m_callback;
+    CopiedEntries *m_copied;
+    // The name and parent index under which the entry being copied is noted.
+    std::string m_recordName;
+    size_t m_recordParent = CopiedEntry::noParent;
     // The current entry's source path and where its name begins.
     std::string m_path;
     size_t m_nameStart = 0;
@@ -482,9 +516,9 @@ private:
 } // namespace
 
 CopyResult copyRecursively(const QByteArray &source, const QByteArray &target,
-                           const CopyCallback &callback)
+                           const CopyCallback &callback, CopiedEntries *copied)
 {
-    Copier copier(callback);
+    Copier copier(callback, copied);
     try {
         copier.run(source, target);
     } catch (const Failure &failure) {

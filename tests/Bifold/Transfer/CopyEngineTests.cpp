@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -596,6 +597,44 @@ TEST(CopyEngine, AReplaceWhereTheHiddenNameDoesNotFitFailsAtOnce)
         EXPECT_EQ(tree.read("src/x"), "new");
         EXPECT_EQ(Testing::readFile(old), "old");
     }
+}
+
+TEST(CopyEngine, AMoveBetweenVolumesRemovesOnlyWhatItCopied)
+{
+    if (!shmIsAnotherVolume())
+        GTEST_SKIP() << "/dev/shm is not another volume here";
+    TestTree tree;
+    ShmTree shm;
+    shm.write("src/small.txt", "small");
+    shm.write("src/sub/inner.txt", "inner");
+    shm.write("src/big.bin", QByteArray(300 << 20, 'b'));
+    tree.makeDirectory("out");
+
+    // While the copy runs, a file is added to the source and another is changed once its data
+    // has been read. The session's clock is read at every report, so this happens mid-copy.
+    SessionFixture f;
+    bool added = false;
+    bool changed = false;
+    *f.onRead = [&](int) {
+        if (!added && exists(tree.path("out/src/big.bin"))) {
+            shm.write("src/added.txt", "added");
+            added = true;
+        }
+        if (!changed && Testing::readFile(tree.path("out/src/small.txt")) == "small") {
+            shm.write("src/small.txt", "small, edited");
+            changed = true;
+        }
+    };
+    EXPECT_EQ(run(Action::move, shm.url("src"), tree.url("out"), *f.session, ExistingItems::keep),
+              "DiskActionError: Copied src, but the original could not be removed. Items added or "
+              "changed during the move were kept.");
+    EXPECT_TRUE(added && changed);
+    EXPECT_EQ(Testing::namesIn(shm.path("src")), std::set<std::string>({"added.txt", "small.txt"}));
+    EXPECT_EQ(Testing::readFile(shm.path("src/added.txt")), "added");
+    EXPECT_EQ(Testing::readFile(shm.path("src/small.txt")), "small, edited");
+    EXPECT_EQ(Testing::namesIn(tree.path("out/src")),
+              std::set<std::string>({"big.bin", "small.txt", "sub"}));
+    EXPECT_EQ(tree.read("out/src/sub/inner.txt"), "inner");
 }
 
 TEST(CopyEngine, ACancelledRunStopsBeforeChangingAnything)
