@@ -52,6 +52,17 @@ namespace {
            contains(physicalPath(container), physicalPath(item));
 }
 
+// Whether source, with links followed, is the very object at destination (which is not
+// followed): replacing that item with a link to it would leave a link to nothing.
+[[nodiscard]] bool leadsTo(const FileURL &source, const FileURL &destination)
+{
+    struct stat target{};
+    struct stat item{};
+    return ::stat(source.encodedPath().constData(), &target) == 0 &&
+           ::lstat(destination.encodedPath().constData(), &item) == 0 &&
+           target.st_dev == item.st_dev && target.st_ino == item.st_ino;
+}
+
 enum class Action { copy, move };
 
 struct Request
@@ -95,9 +106,11 @@ struct Request
     // which never replaces, then refuses it.
     struct stat status{};
     if (::stat(request.destination.encodedPath().constData(), &status) == 0) {
-        // The destination is the source under another path, or holds it (as /d/x holds /d/x/x
-        // moved into /d): replacing it would destroy the very item being copied.
-        if (sameItem(source, request.destination) || holds(request.destination, source))
+        // The destination is the source under another path, holds it (as /d/x holds /d/x/x
+        // moved into /d), or is what the source links to: replacing it would destroy the very
+        // item being copied.
+        if (sameItem(source, request.destination) || holds(request.destination, source) ||
+            leadsTo(source, request.destination))
             throw itemExists(request.name);
         if (existing == ExistingItems::keep)
             throw ItemConflict(request.name);

@@ -384,6 +384,49 @@ TEST(CopyEngine, ReplacingSwapsInAWholeCopyAndLeavesNoHiddenItem)
     }
 }
 
+TEST(CopyEngine, ALinkToTheItemItWouldReplaceIsRefused)
+{
+    const bool crossVolume = shmIsAnotherVolume();
+    for (const bool folder : {false, true}) {
+        for (const bool fromOtherVolume : {false, true}) {
+            if (fromOtherVolume && !crossVolume)
+                continue;
+            for (const Action action : {Action::copy, Action::move}) {
+                for (const ExistingItems existing : {ExistingItems::keep, ExistingItems::replace}) {
+                    TestTree tree;
+                    ShmTree shm;
+                    if (folder)
+                        tree.write("dst/x/data.txt", "data");
+                    else
+                        tree.write("dst/x", "data");
+                    const std::string before = treeState(tree.path("dst"));
+                    FileURL source;
+                    if (fromOtherVolume) {
+                        shm.write("src/placeholder", "");
+                        ASSERT_EQ(
+                            symlink(tree.path("dst/x").constData(), shm.path("src/x").constData()),
+                            0);
+                        source = shm.url("src/x");
+                    } else {
+                        tree.makeSymlink("src/x", tree.path("dst/x").constData());
+                        source = tree.url("src/x");
+                    }
+
+                    SessionFixture f;
+                    EXPECT_EQ(run(action, source, tree.url("dst"), *f.session, existing),
+                              "DiskActionError: An item named x already exists.")
+                        << (folder ? "folder, " : "file, ")
+                        << (fromOtherVolume ? "other volume, " : "same volume, ")
+                        << actionName(action);
+                    EXPECT_EQ(treeState(tree.path("dst")), before);
+                    EXPECT_TRUE(fromOtherVolume ? exists(shm.path("src/x"))
+                                                : exists(tree.path("src/x")));
+                }
+            }
+        }
+    }
+}
+
 TEST(CopyEngine, AReplaceThatFailsOrIsCancelledLeavesTheOldItemAsItWas)
 {
     // The source holds a large file so that a cancellation lands while its data is copied.
