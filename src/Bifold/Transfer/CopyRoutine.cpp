@@ -307,6 +307,12 @@ private:
                 m_noClone = devices;
         }
 
+        // A file that takes fewer blocks than its size has holes: only its data is copied, so a
+        // disk image keeps taking the space of its data and not of its size.
+        if (status.st_size > 0 && status.st_blocks * 512 < status.st_size &&
+            copySparse(source, target, devices))
+            return;
+
         int64_t copied = 0;
         // A file listed as empty may still have contents (some virtual file systems report size
         // 0), which only reading finds.
@@ -334,7 +340,89 @@ private:
         readAndWrite(source, target, copied);
     }
 
-    void readAndWrite(int source, int target, int64_t copied)
+    // Copies the data regions of a file with holes and leaves the holes unwritten; progress
+    // counts the holes as copied, so it still ends at the file's size. False, with nothing
+    // written, when the file system cannot tell data from holes.
+    bool copySparse(int source, int target, std::pair<dev_t, dev_t> devices)
+    {
+        off_t offset = 0;
+        for (;;) {
+            const off_t data = lseek(source, offset, SEEK_DATA);
+            if (data < 0) {
+                // ENXIO: no data after offset, only a hole up to the end, if anything.
+                if (errno == ENXIO)
+                    break;
+                if (offset == 0 && isUnsupported(errno))
+                    return false;
+                failWithErrno();
+            }
+            const off_t hole = lseek(source, data, SEEK_HOLE);
+            if (hole < 0)
+                failWithErrno();
+            copyRegion(source, target, data, hole, devices);
+            offset = hole;
+        }
+        // The file's end as it is now: it may have grown or shrunk while it was copied.
+        const off_t end = std::max(lseek(source, 0, SEEK_END), offset);
+        if (end < 0 || ftruncate(target, end) != 0)
+            failWithErrno();
+        report(CopyStage::dataCopied, CopyEntryKind::regularFile, 0, end);
+        return true;
+    }
+
+    // Copies the bytes from start up to end at the same offsets, in the kernel where it can.
+    void copyRegion(int source, int target, off_t start, off_t end, std::pair<dev_t, dev_t> devices)
+    {
+        off_t sourceOffset = start;
+        off_t targetOffset = start;
+        while (devices != m_noCopyRange && sourceOffset < end) {
+            const size_t step =
+                static_cast<size_t>(std::min<off_t>(end - sourceOffset, copyChunkBytes));
+            const ssize_t n =
+                copy_file_range(source, &sourceOffset, target, &targetOffset, step, 0);
+            if (n > 0) {
+                report(CopyStage::dataCopied, CopyEntryKind::regularFile, 0, sourceOffset);
+                continue;
+            }
+            if (n == 0)
+                return;
+            if (errno == EINTR)
+                continue;
+            if (!isUnsupported(errno))
+                failWithErrno();
+            m_noCopyRange = devices;
+        }
+        if (sourceOffset >= end)
+            return;
+        char *buffer = copyBuffer();
+        while (sourceOffset < end) {
+            const size_t step = static_cast<size_t>(
+                std::min<off_t>(end - sourceOffset, static_cast<off_t>(bufferBytes)));
+            const ssize_t n = ::pread(source, buffer, step, sourceOffset);
+            if (n == 0)
+                return;
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                failWithErrno();
+            }
+            for (ssize_t written = 0; written < n;) {
+                const ssize_t part =
+                    ::pwrite(target, buffer + written, static_cast<size_t>(n - written),
+                             sourceOffset + written);
+                if (part < 0) {
+                    if (errno == EINTR)
+                        continue;
+                    failWithErrno();
+                }
+                written += part;
+            }
+            sourceOffset += n;
+            report(CopyStage::dataCopied, CopyEntryKind::regularFile, 0, sourceOffset);
+        }
+    }
+
+    char *copyBuffer()
     {
         if (!m_buffer) {
             // Page-aligned: the kernel copies into and out of an unaligned buffer at about half
@@ -343,10 +431,16 @@ private:
             if (!m_buffer)
                 fail(ENOMEM);
         }
+        return m_buffer.get();
+    }
+
+    void readAndWrite(int source, int target, int64_t copied)
+    {
+        char *buffer = copyBuffer();
         // Lets the kernel read ahead further; a failure only costs speed.
         posix_fadvise(source, 0, 0, POSIX_FADV_SEQUENTIAL);
         for (;;) {
-            const ssize_t n = ::read(source, m_buffer.get(), bufferBytes);
+            const ssize_t n = ::read(source, buffer, bufferBytes);
             if (n == 0)
                 return;
             if (n < 0) {
@@ -356,7 +450,7 @@ private:
             }
             for (ssize_t written = 0; written < n;) {
                 const ssize_t step =
-                    ::write(target, m_buffer.get() + written, static_cast<size_t>(n - written));
+                    ::write(target, buffer + written, static_cast<size_t>(n - written));
                 if (step < 0) {
                     if (errno == EINTR)
                         continue;
