@@ -287,7 +287,9 @@ enum class Renamed { done, acrossFileSystems };
     const std::optional<QString> sourceVolume = volumePath(source);
     if (!sourceVolume)
         return false;
-    const std::optional<QString> destinationVolume = volumePath(destinationDirectory);
+    // The destination folder is followed through a final link: its entries go where it leads.
+    const std::optional<QString> destinationVolume =
+        volumePath(resolvingSymlinks(destinationDirectory));
     return destinationVolume && *sourceVolume == *destinationVolume;
 }
 

@@ -791,6 +791,12 @@ TEST(CopyEngine, CrossVolumeSourcesAreThoseOnAnotherOrAnUnknownVolume)
     EXPECT_EQ(PanelListing::crossVolumeSources(sources, shm.url("memory-folder"), {}),
               (QList<FileURL>{tree.url("disk.txt"), tree.url("missing")}));
     EXPECT_EQ(PanelListing::crossVolumeSources(sources, tree.url("no-such-folder"), {}), sources);
+
+    // A destination reached through a link lies on the volume the link leads to.
+    tree.makeSymlink("to-memory", shm.path("memory-folder").constData());
+    EXPECT_EQ(PanelListing::crossVolumeSources({tree.url("disk.txt"), shm.url("memory.txt")},
+                                               tree.url("to-memory"), {}),
+              QList<FileURL>{tree.url("disk.txt")});
 }
 
 } // namespace
