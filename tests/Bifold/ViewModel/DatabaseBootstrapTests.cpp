@@ -4,6 +4,7 @@
 #include "Bifold/Database/DatabasePool.h"
 #include "Bifold/Dependency/Dependencies.h"
 #include "TestSupport/Coroutines.h"
+#include "TestSupport/TestEnvironment.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,6 +14,11 @@
 #include <SQLiteCpp/Statement.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
 
 using namespace Qt::StringLiterals;
 using testing::ElementsAre;
@@ -136,6 +142,56 @@ TEST(DatabaseBootstrap, FailsAndLeavesNoDatabaseWhenTheFileCannotBeMigratedOrOpe
         EXPECT_ANY_THROW(bootstrapDatabase(*dependencies));
         EXPECT_EQ(dependencies->defaultDatabase, nullptr);
     }
+}
+
+void removeLiveDatabase()
+{
+    for (const QString &suffix : {u""_s, u"-wal"_s, u"-shm"_s})
+        QFile::remove(liveDatabasePath() + suffix);
+}
+
+TEST(DatabaseBootstrap, TwoFirstStartsAtOnceBothSucceedAndApplyEachMigrationOnce)
+{
+    const Testing::HangGuard guard(120);
+    ASSERT_TRUE(QDir().mkpath(dataFolder()));
+    for (int trial = 0; trial < 20; ++trial) {
+        SCOPED_TRACE(trial);
+        removeLiveDatabase();
+        // Both children wait on the pipe and start together when it is closed.
+        std::array<int, 2> gate{};
+        ASSERT_EQ(pipe(gate.data()), 0);
+        std::array<pid_t, 2> children{};
+        for (pid_t &child : children) {
+            child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                ::close(gate[1]);
+                char byte = 0;
+                (void)::read(gate[0], &byte, 1);
+                try {
+                    ScopedDependencies dependencies(Dependencies::live());
+                    bootstrapDatabase(*dependencies);
+                    dependencies->defaultDatabase.reset();
+                } catch (const std::exception &error) {
+                    std::fprintf(stderr, "child failed: %s\n", error.what());
+                    _exit(1);
+                }
+                _exit(0);
+            }
+        }
+        ::close(gate[0]);
+        ::close(gate[1]);
+        for (const pid_t child : children) {
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        SQLite::Database db(liveDatabasePath().toStdString(), SQLite::OPEN_READONLY);
+        EXPECT_THAT(
+            DatabaseMigrator::appliedIdentifiers(db),
+            ElementsAre(u"Create 'favoriteFolders' table"_s, u"Create 'quickActions' table"_s));
+    }
+    removeLiveDatabase();
 }
 
 TEST(DatabaseBootstrap, PreviewAndTestContextsUseAFreshTemporaryFile)
