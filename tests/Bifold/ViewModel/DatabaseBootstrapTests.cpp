@@ -19,6 +19,9 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
 
 using namespace Qt::StringLiterals;
 using testing::ElementsAre;
@@ -216,7 +219,46 @@ TEST(DatabaseBootstrapDeathTest, PrepareEndsTheProcessWithTheErrorWhenTheBootstr
         db.exec("CREATE TABLE favoriteFolders (path TEXT)");
     }
     ScopedDependencies dependencies(Dependencies::live());
-    EXPECT_DEATH(prepareBifold(), "favoriteFolders");
+    EXPECT_EXIT(prepareBifold(), testing::ExitedWithCode(EXIT_FAILURE), "favoriteFolders");
+}
+
+// The text as a POSIX extended regular expression that matches only itself.
+std::string literalPattern(const QString &text)
+{
+    std::string pattern;
+    for (const char c : text.toStdString()) {
+        if (std::string_view(".[]()*+?{}|^$\\").find(c) != std::string_view::npos)
+            pattern += '\\';
+        pattern += c;
+    }
+    return pattern;
+}
+
+TEST(DatabaseBootstrapDeathTest, AFileThatIsNotADatabaseEndsTheStartWithItsPathAndStaysAsItWas)
+{
+    // A forked child without a new start keeps this process's data folder, so the file it
+    // fails on is the one examined afterwards.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    ASSERT_TRUE(QDir().mkpath(dataFolder()));
+    removeLiveDatabase();
+    QByteArray noise(8192, Qt::Uninitialized);
+    for (qsizetype i = 0; i < noise.size(); ++i)
+        noise[i] = static_cast<char>((i * 7919 + 13) % 251);
+    {
+        QFile file(liveDatabasePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(noise);
+    }
+    ScopedDependencies dependencies(Dependencies::live());
+    EXPECT_EXIT(prepareBifold(), testing::ExitedWithCode(EXIT_FAILURE),
+                "^bifold: the database " + literalPattern(liveDatabasePath()) +
+                    " could not be opened: file is not a database\n$");
+    QFile file(liveDatabasePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll() == noise);
+    EXPECT_FALSE(QFileInfo::exists(liveDatabasePath() + u"-wal"_s));
+    EXPECT_FALSE(QFileInfo::exists(liveDatabasePath() + u"-shm"_s));
+    removeLiveDatabase();
 }
 
 } // namespace
