@@ -199,17 +199,22 @@ TEST(FileTextViewModel, RunsAgainstThePreviewAndTestClientsOfTheContainer)
     }
 }
 
-TEST(FileTextViewModel, AModelDestroyedDuringASaveIsLeftAlone)
+TEST(FileTextViewModel, AModelDestroyedDuringASaveIsLeftAloneAndTheAnswerSaysWhetherItWrote)
 {
-    const ScriptedWriter writer;
-    writer.gate();
-    auto model = std::make_unique<FileTextViewModel>(file, FileTextMode::edit, contents(""),
-                                                     writer.client());
-    model->setText(QStringLiteral("edited"));
-    QCoro::Task<bool> save = model->saveButtonTapped();
-    model.reset();
-    writer.openGate();
-    EXPECT_FALSE(Testing::await(std::move(save)));
+    for (const bool fails : {false, true}) {
+        const ScriptedWriter writer;
+        writer.gate();
+        if (fails)
+            writer.failWith(std::make_exception_ptr(DiskActionError(QStringLiteral("Disk full"))));
+        auto model = std::make_unique<FileTextViewModel>(file, FileTextMode::edit, contents(""),
+                                                         writer.client());
+        model->setText(QStringLiteral("edited"));
+        QCoro::Task<bool> save = model->saveButtonTapped();
+        model.reset();
+        writer.openGate();
+        EXPECT_EQ(Testing::await(std::move(save)), !fails);
+        EXPECT_EQ(writer.written(), QStringList{QStringLiteral("edited")});
+    }
 }
 
 TEST(FileTextViewModel, SettersNotifyOnlyRealChanges)
