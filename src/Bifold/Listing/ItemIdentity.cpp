@@ -1,6 +1,6 @@
 #include "ItemIdentity.h"
 
-#include "Bifold/Listing/DiskErrors.h"
+#include "Bifold/Support/DiskErrors.h"
 #include "Bifold/Support/SystemError.h"
 
 #include <QUuid>

@@ -1,6 +1,5 @@
 #include "Volumes.h"
 
-#include "Bifold/Listing/FolderListing.h"
 #include "Bifold/Listing/ItemIdentity.h"
 #include "Bifold/Listing/NameOrder.h"
 #include "Bifold/Support/FileNameEncoding.h"
@@ -169,7 +168,7 @@ std::optional<VolumeItem> makeVolume(const MountFacts &facts)
     if (!rootPath.endsWith('/'))
         rootPath += '/';
     const FileURL url = FileURL::fromEncodedPath(view(rootPath));
-    const QString path = canonicalPath(url);
+    const QString path = url.canonicalPath();
     if (path.isEmpty())
         return std::nullopt;
 
@@ -273,7 +272,7 @@ std::optional<QString> currentVolumePath(const FileURL &folder, const QList<Volu
         if (listed)
             return ownMountPath;
     }
-    const QString path = canonicalPath(folder);
+    const QString path = folder.canonicalPath();
     std::optional<QString> longest;
     for (const VolumeItem &volume : volumes) {
         // A volume holds its own mount point as well as everything below it.
@@ -349,7 +348,7 @@ std::optional<QByteArray> mountPointHolding(QByteArrayView resolvedPath, dev_t d
 
 std::optional<QString> volumePath(const FileURL &url)
 {
-    const QByteArray path = FileURL::fromPath(canonicalPath(url)).encodedPath();
+    const QByteArray path = FileURL::fromPath(url.canonicalPath()).encodedPath();
     if (path.isEmpty())
         return std::nullopt;
     struct stat status{};
@@ -378,7 +377,7 @@ std::optional<QString> volumePath(const FileURL &url)
         mountPointHolding(*resolved, status.st_dev, parseMountInfo(*mountInfo));
     if (!mountPoint || mountPoint->isEmpty())
         return std::nullopt;
-    return canonicalPath(FileURL::fromEncodedPath(view(*mountPoint)));
+    return FileURL::fromEncodedPath(view(*mountPoint)).canonicalPath();
 }
 
 } // namespace Bifold::PanelListing
