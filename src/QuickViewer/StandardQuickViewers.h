@@ -8,8 +8,8 @@
 namespace Bifold {
 
 // The rows of the standard catalog, in catalog order: one for each viewer the program has.
-// QuickViewerCatalog::standard() holds exactly these viewers in this order; a new viewer is
-// added to both in its place.
+// QuickViewerCatalog::standard() holds exactly these viewers in this order (a debug build checks
+// that); a new viewer is added to both in its place.
 inline constexpr std::array standardQuickViewerKinds{
     QuickViewerKind::text,
 };
