@@ -20,7 +20,7 @@ TextDisplayLines TextDisplayLines::layout(QStringView text, qsizetype maximumLen
     Q_ASSERT_X(maximumLength >= 2, "TextDisplayLines::layout",
                "a display line must hold a surrogate pair");
     TextDisplayLines lines;
-    lines.displayText.reserve(text.size() + text.size() / maximumLength + 1);
+    lines.displayText.reserve(text.size() + (text.size() / maximumLength) + 1);
     lines.lineStarts.push_back(0);
     const qsizetype count = text.size();
     qsizetype lineStart = 0;

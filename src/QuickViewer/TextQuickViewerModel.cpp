@@ -85,7 +85,7 @@ QCoro::Task<> TextQuickViewerModel::task(FileURL url)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (cancelled || !self || stop.stop_requested())
+    if (cancelled || self.isNull() || stop.stop_requested())
         co_return;
     if (failure) {
         setErrorMessage(messageOf(failure));

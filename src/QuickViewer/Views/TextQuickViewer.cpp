@@ -140,15 +140,15 @@ void TextQuickViewer::showTruncation()
 void TextQuickViewer::showError()
 {
     const std::optional<QString> &message = m_model->errorMessage();
-    if (message && !m_unavailable) {
+    if (message.has_value() && m_unavailable == nullptr) {
         m_unavailable = new ContentUnavailableView(u"doc.text"_s, *message, {}, this);
         layout()->addWidget(m_unavailable);
-    } else if (message) {
+    } else if (message.has_value()) {
         m_unavailable->setTitle(*message);
     }
-    if (m_unavailable)
+    if (m_unavailable != nullptr)
         m_unavailable->setVisible(message.has_value());
-    m_document->setVisible(!message);
+    m_document->setVisible(!message.has_value());
 }
 
 } // namespace Bifold
