@@ -1,31 +1,14 @@
 #include "TextQuickViewerModel.h"
 
-#include "Bifold/Listing/DiskErrors.h"
+#include "Bifold/Support/DiskErrors.h"
+#include "Bifold/Support/ErrorDescription.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 
 #include <exception>
 #include <utility>
 
 namespace Bifold {
-
-namespace {
-
-QString messageOf(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const DiskActionError &diskError) {
-        return diskError.message();
-    } catch (const std::exception &other) {
-        return QString::fromLocal8Bit(other.what());
-    } catch (...) {
-        return QCoreApplication::translate("Bifold", "An unknown error occurred.");
-    }
-}
-
-} // namespace
 
 TextQuickViewerModel::TextQuickViewerModel(QObject *parent)
     : TextQuickViewerModel(&TextQuickViewerReading::contents, parent)
@@ -34,6 +17,9 @@ TextQuickViewerModel::TextQuickViewerModel(QObject *parent)
 TextQuickViewerModel::TextQuickViewerModel(Reader reader, QObject *parent)
     : QObject(parent)
     , m_reader(std::move(reader))
+    , m_changes(this,
+                {&TextQuickViewerModel::textChanged, &TextQuickViewerModel::isTruncatedChanged,
+                 &TextQuickViewerModel::errorMessageChanged})
 {}
 
 TextQuickViewerModel::~TextQuickViewerModel()
@@ -41,35 +27,12 @@ TextQuickViewerModel::~TextQuickViewerModel()
     m_lifetime.request_stop();
 }
 
-void TextQuickViewerModel::setText(const QString &text)
-{
-    if (m_text == text)
-        return;
-    m_text = text;
-    Q_EMIT textChanged();
-}
-
-void TextQuickViewerModel::setIsTruncated(bool truncated)
-{
-    if (m_isTruncated == truncated)
-        return;
-    m_isTruncated = truncated;
-    Q_EMIT isTruncatedChanged();
-}
-
-void TextQuickViewerModel::setErrorMessage(const std::optional<QString> &message)
-{
-    if (m_errorMessage == message)
-        return;
-    m_errorMessage = message;
-    Q_EMIT errorMessageChanged();
-}
-
 QCoro::Task<> TextQuickViewerModel::task(FileURL url)
 {
-    setText({});
-    setIsTruncated(false);
-    setErrorMessage(std::nullopt);
+    m_changes.assign(m_text, QString(), &TextQuickViewerModel::textChanged);
+    m_changes.assign(m_isTruncated, false, &TextQuickViewerModel::isTruncatedChanged);
+    m_changes.assign(m_errorMessage, std::nullopt, &TextQuickViewerModel::errorMessageChanged);
+    m_changes.announce();
 
     const QPointer<TextQuickViewerModel> self(this);
     const std::stop_token stop = m_lifetime.get_token();
@@ -88,11 +51,14 @@ QCoro::Task<> TextQuickViewerModel::task(FileURL url)
     if (cancelled || self.isNull() || stop.stop_requested())
         co_return;
     if (failure) {
-        setErrorMessage(messageOf(failure));
-        co_return;
+        m_changes.assign(m_errorMessage, localizedDescription(failure),
+                         &TextQuickViewerModel::errorMessageChanged);
+    } else {
+        m_changes.assign(m_text, contents->text, &TextQuickViewerModel::textChanged);
+        m_changes.assign(m_isTruncated, contents->isTruncated,
+                         &TextQuickViewerModel::isTruncatedChanged);
     }
-    setText(contents->text);
-    setIsTruncated(contents->isTruncated);
+    m_changes.announce();
 }
 
 } // namespace Bifold

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Bifold/Listing/FileURL.h"
+#include "Bifold/Support/ObservedChanges.h"
 #include "QuickViewer/TextQuickViewerReading.h"
 
 #include <QCoroTask>
@@ -14,8 +15,8 @@
 namespace Bifold {
 
 // What the text viewer shows of one file: the text, whether it is only the file's first MiB,
-// or why the file cannot be shown. Lives on the main thread; every setter notifies only when
-// the value really changes.
+// or why the file cannot be shown. Lives on the main thread; each field notifies only when its
+// value really changes, the text before the truncation flag.
 class TextQuickViewerModel : public QObject
 {
     Q_OBJECT
@@ -31,15 +32,12 @@ public:
     ~TextQuickViewerModel() override;
 
     [[nodiscard]] const QString &text() const noexcept { return m_text; }
-    void setText(const QString &text);
     [[nodiscard]] bool isTruncated() const noexcept { return m_isTruncated; }
-    void setIsTruncated(bool truncated);
     // When set, the viewer shows this in place of the text.
     [[nodiscard]] const std::optional<QString> &errorMessage() const noexcept
     {
         return m_errorMessage;
     }
-    void setErrorMessage(const std::optional<QString> &message);
 
     // Loads the file: clears what is shown, reads, and publishes the text and then the
     // truncation flag, or the error's message. A cancellation publishes nothing, and neither does
@@ -56,6 +54,7 @@ private:
     bool m_isTruncated = false;
     std::optional<QString> m_errorMessage;
     const Reader m_reader;
+    ObservedChanges<TextQuickViewerModel> m_changes;
     std::stop_source m_lifetime;
 };
 

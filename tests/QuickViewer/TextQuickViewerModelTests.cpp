@@ -1,6 +1,6 @@
 #include "QuickViewer/TextQuickViewerModel.h"
 
-#include "Bifold/Listing/DiskErrors.h"
+#include "Bifold/Support/DiskErrors.h"
 #include "Bifold/Support/Worker.h"
 #include "TestSupport/Coroutines.h"
 #include "TestSupport/TestTree.h"
