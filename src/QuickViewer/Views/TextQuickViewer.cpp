@@ -23,10 +23,10 @@ namespace Bifold {
 namespace {
 
 // The text view. A plain-text view lays out each of its lines as one unit: a line of a million
-// characters takes about a second to show and again on every resize (over a minute when it has
-// no spaces to wrap at), so long lines are shown cut into display lines (bench/textview). Copying
-// and dragging give the file's own text: the selection is mapped back to it, without those cuts and
-// with its line breaks as the file has them.
+// characters takes about a second to show and a quarter of one on every resize (over a minute when
+// it has no spaces to wrap at), so long lines are shown cut into display lines (bench/textview).
+// Copying and dragging give the file's own text: the selection is mapped back to it, without those
+// cuts and with its line breaks as the file has them.
 class TextDocumentView final : public QPlainTextEdit
 {
 public:
