@@ -27,12 +27,6 @@ namespace {
     return FileURL::fromEncodedPath(std::string_view(home.constData(), size_t(home.size())));
 }
 
-[[nodiscard]] bool hasRow(const QList<PanelRow> &rows, const QString &id)
-{
-    return std::any_of(rows.cbegin(), rows.cend(),
-                       [&](const PanelRow &row) { return row.id == id; });
-}
-
 [[nodiscard]] std::optional<QString> fallbackCursor(const QList<PanelRow> &rows)
 {
     for (const PanelRow &row : rows) {
@@ -89,7 +83,10 @@ FilePanelViewModel::FilePanelViewModel(DiskClient diskClient, QObject *parent)
     : QObject(parent)
     , m_diskClient(std::move(diskClient))
     , m_location(PanelLocation::directory(homeFolder()))
-{}
+{
+    updateRows();
+    m_unannounced = 0;
+}
 
 FilePanelViewModel::~FilePanelViewModel()
 {
@@ -101,10 +98,14 @@ void FilePanelViewModel::announce()
     // Take the set first: a receiver may change the model again, and its changes are
     // announced by that call.
     const unsigned changed = std::exchange(m_unannounced, 0U);
+    if (!std::exchange(m_marksCounted, false) && (changed & (SelectionField | RowsField)) != 0U)
+        m_selectionTotals.reset();
     if ((changed & LocationField) != 0U)
         Q_EMIT locationChanged();
     if ((changed & VolumesField) != 0U)
         Q_EMIT volumesChanged();
+    if ((changed & RowsField) != 0U)
+        Q_EMIT rowsChanged();
     if ((changed & CursorField) != 0U)
         Q_EMIT cursorIDChanged();
     if ((changed & SelectionField) != 0U)
@@ -141,29 +142,47 @@ void FilePanelViewModel::setDiskSpace(std::shared_ptr<DiskSpaceModel> report)
     announce();
 }
 
-QList<PanelRow> FilePanelViewModel::rows() const
+void FilePanelViewModel::updateRows()
 {
-    QList<PanelRow> result;
+    QList<PanelRow> rows;
     if (m_location.isDirectory()) {
-        result.reserve(m_cachedEntries.size() + 1);
-        result.append(PanelRow::parent());
+        rows.reserve(m_cachedEntries.size() + 1);
+        rows.append(PanelRow::parent());
         for (const DirectoryItem &entry : m_cachedEntries) {
             if (m_showsHidden || !isHiddenName(entry.name))
-                result.append(PanelRow::fromEntry(entry));
+                rows.append(PanelRow::fromEntry(entry));
         }
     } else if (const SearchListing *listing = m_location.searchListing()) {
-        result.reserve(listing->hits.size() + 1);
-        result.append(PanelRow::parent());
+        rows.reserve(listing->hits.size() + 1);
+        rows.append(PanelRow::parent());
         for (const SearchHit &hit : listing->hits) {
             if (m_showsHidden || !isHiddenName(hit.name))
-                result.append(PanelRow::fromHit(hit));
+                rows.append(PanelRow::fromHit(hit));
         }
     } else {
-        result.reserve(m_volumes.size());
+        rows.reserve(m_volumes.size());
         for (const VolumeItem &volume : m_volumes)
-            result.append(PanelRow::fromVolume(volume));
+            rows.append(PanelRow::fromVolume(volume));
     }
-    return result;
+    // A reload of an unchanged folder gives equal rows; the table then keeps its state.
+    if (rows == m_rows)
+        return;
+    m_rows = std::move(rows);
+    m_rowIndex.clear();
+    m_rowIndex.reserve(m_rows.size());
+    // Backwards, so that of two rows with one id the first is found, as a search from the top
+    // would find it.
+    for (qsizetype i = m_rows.size() - 1; i >= 0; --i)
+        m_rowIndex.insert(m_rows.at(i).id, i);
+    m_unannounced |= RowsField;
+}
+
+std::optional<qsizetype> FilePanelViewModel::rowIndex(const QString &id) const
+{
+    const auto found = m_rowIndex.constFind(id);
+    if (found == m_rowIndex.cend())
+        return std::nullopt;
+    return found.value();
 }
 
 QCoro::Task<> FilePanelViewModel::reload(CursorAnchor anchor,
@@ -201,9 +220,8 @@ QCoro::Task<> FilePanelViewModel::reload(CursorAnchor anchor,
     // Only an empty or unread listing gives way to the progress indicator; a navigation keeps
     // the old rows on screen until the new ones arrive.
     if (!isNavigation) {
-        const QList<PanelRow> current = rows();
         const bool onlyParent =
-            std::all_of(current.cbegin(), current.cend(),
+            std::all_of(m_rows.cbegin(), m_rows.cend(),
                         [](const PanelRow &row) { return row.kind == PanelRow::Kind::parent; });
         if (onlyParent) {
             assign(m_isLoading, true, LoadingField);
@@ -267,6 +285,7 @@ void FilePanelViewModel::apply(ListingSnapshot snapshot, const PanelLocation &ta
     assign(m_currentVolumePath, std::move(snapshot.currentVolumePath), VolumePathField);
     assign(m_errorMessage, std::move(snapshot.errorMessage), ErrorField);
     assign(m_isLoading, false, LoadingField);
+    updateRows();
     pruneSelection();
     assign(m_cursorID, cursor(anchor), CursorField);
     announce();
@@ -285,6 +304,7 @@ void FilePanelViewModel::applyFailure(const QString &description, const PanelLoc
     m_cachedEntries.clear();
     assign(m_errorMessage, std::optional<QString>(description), ErrorField);
     assign(m_isLoading, false, LoadingField);
+    updateRows();
     pruneSelection();
     assign(m_cursorID, cursor(anchor), CursorField);
     announce();
@@ -299,6 +319,7 @@ void FilePanelViewModel::applyRefreshedHits(QList<SearchHit> hits, const CursorA
     SearchListing refreshed = *listing;
     refreshed.hits = std::move(hits);
     assign(m_location, PanelLocation::search(std::move(refreshed)), LocationField);
+    updateRows();
     pruneSelection();
     assign(m_cursorID, cursor(anchor), CursorField);
     announce();
@@ -327,25 +348,25 @@ void FilePanelViewModel::pruneSelection()
 
 std::optional<QString> FilePanelViewModel::cursor(const CursorAnchor &anchor) const
 {
-    const QList<PanelRow> current = rows();
+    const auto hasRow = [this](const QString &id) { return m_rowIndex.contains(id); };
     const auto keptCursor = [&]() -> std::optional<QString> {
-        if (m_cursorID && hasRow(current, *m_cursorID))
+        if (m_cursorID && hasRow(*m_cursorID))
             return m_cursorID;
-        return fallbackCursor(current);
+        return fallbackCursor(m_rows);
     };
     switch (anchor.kind()) {
     case CursorAnchor::Case::id:
-        return hasRow(current, anchor.name()) ? anchor.name() : fallbackCursor(current);
+        return hasRow(anchor.name()) ? anchor.name() : fallbackCursor(m_rows);
     case CursorAnchor::Case::preferred:
-        return hasRow(current, anchor.name()) ? anchor.name() : keptCursor();
+        return hasRow(anchor.name()) ? anchor.name() : keptCursor();
     case CursorAnchor::Case::besideRemoval:
-        return cursorBesideRemoval(anchor.previousIDs(), anchor.previousCursor(), current);
+        return cursorBesideRemoval(anchor.previousIDs(), anchor.previousCursor(), m_rows);
     case CursorAnchor::Case::keep:
         return keptCursor();
     case CursorAnchor::Case::top:
-        return fallbackCursor(current);
+        return fallbackCursor(m_rows);
     }
-    return fallbackCursor(current);
+    return fallbackCursor(m_rows);
 }
 
 std::optional<QString>
@@ -381,13 +402,9 @@ void FilePanelViewModel::moveCursorDown()
 {
     if (!m_cursorID)
         return;
-    const QList<PanelRow> current = rows();
-    for (qsizetype k = 0; k < current.size(); ++k) {
-        if (current[k].id == *m_cursorID) {
-            const qsizetype next = std::min(k + 1, current.size() - 1);
-            setCursorID(current[next].id);
-            return;
-        }
+    if (const std::optional<qsizetype> k = rowIndex(*m_cursorID)) {
+        const qsizetype next = std::min(*k + 1, m_rows.size() - 1);
+        setCursorID(m_rows.at(next).id);
     }
 }
 
