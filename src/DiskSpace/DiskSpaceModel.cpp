@@ -15,6 +15,17 @@ namespace {
 
 const QString parentID = QStringLiteral("..");
 
+DiskSpaceEntry parentEntry()
+{
+    return DiskSpaceEntry{parentID, parentID, true, true, false, std::nullopt};
+}
+
+DiskSpaceEntry entryFor(const DiskSpaceItem &item)
+{
+    return DiskSpaceEntry{item.id,          item.name,      false,
+                          item.isDirectory, item.isSymlink, item.byteCount};
+}
+
 // A URL's path as the report names folders and items: without a trailing "/", so that a folder
 // URL written either way names the same item.
 QString pathWithoutTrailingSlash(const FileURL &url)
@@ -92,7 +103,10 @@ void DiskSpaceModel::setItems(QList<DiskSpaceItem> items)
     if (m_items == items)
         return;
     m_items = std::move(items);
+    const bool rowsDiffer = rebuildRows();
     Q_EMIT itemsChanged();
+    if (rowsDiffer)
+        Q_EMIT rowsChanged();
 }
 
 void DiskSpaceModel::setProgress(DiskSpaceProgress progress)
@@ -150,16 +164,35 @@ QString DiskSpaceModel::directoryPath() const
     return pathWithoutTrailingSlash(m_directory);
 }
 
-QList<DiskSpaceEntry> DiskSpaceModel::rows() const
+bool DiskSpaceModel::rebuildRows()
 {
     QList<DiskSpaceEntry> rows;
     rows.reserve(m_items.size() + 1);
     if (!m_previous.isEmpty())
-        rows.append(DiskSpaceEntry{parentID, parentID, true, true, false, std::nullopt});
-    for (const DiskSpaceItem &item : m_items)
-        rows.append(DiskSpaceEntry{item.id, item.name, false, item.isDirectory, item.isSymlink,
-                                   item.byteCount});
-    return rows;
+        rows.append(parentEntry());
+    for (const DiskSpaceItem &item : std::as_const(m_items))
+        rows.append(entryFor(item));
+    if (rows == m_rows)
+        return false;
+    m_rows = std::move(rows);
+    m_rowIndexIsStale = true;
+    return true;
+}
+
+std::optional<qsizetype> DiskSpaceModel::rowIndex(const QString &id) const
+{
+    if (m_rowIndexIsStale) {
+        m_rowIndex.clear();
+        m_rowIndex.reserve(m_rows.size());
+        // Backwards, so that of two rows with one id the first is found.
+        for (qsizetype i = m_rows.size() - 1; i >= 0; --i)
+            m_rowIndex.insert(m_rows.at(i).id, i);
+        m_rowIndexIsStale = false;
+    }
+    const auto found = m_rowIndex.constFind(id);
+    if (found == m_rowIndex.cend())
+        return std::nullopt;
+    return found.value();
 }
 
 bool DiskSpaceModel::showsEmptyFolder() const
@@ -184,11 +217,9 @@ QList<FileURL> DiskSpaceModel::deleteURLs() const
 QList<QString> DiskSpaceModel::rowIDs() const
 {
     QList<QString> ids;
-    ids.reserve(m_items.size() + 1);
-    if (!m_previous.isEmpty())
-        ids.append(parentID);
-    for (const DiskSpaceItem &item : m_items)
-        ids.append(item.id);
+    ids.reserve(m_rows.size());
+    for (const DiskSpaceEntry &row : m_rows)
+        ids.append(row.id);
     return ids;
 }
 
@@ -326,7 +357,11 @@ void DiskSpaceModel::insert(const DiskSpaceItem &item)
             lower = middle + 1;
     }
     m_items.insert(lower, item);
+    // One row in step with the item, not the whole list again: a scan inserts thousands.
+    m_rows.insert(m_previous.isEmpty() ? lower : lower + 1, entryFor(item));
+    m_rowIndexIsStale = true;
     Q_EMIT itemsChanged();
+    Q_EMIT rowsChanged();
 }
 
 void DiskSpaceModel::rebuildSummary()
@@ -360,6 +395,9 @@ void DiskSpaceModel::show(const FileURL &directory, std::optional<QString> resto
     setSelectedIDs({});
     m_removedIDs.clear();
     setItems({});
+    // The parent row comes or goes with the navigation stack, also when there were no items.
+    if (rebuildRows())
+        Q_EMIT rowsChanged();
     setSummary({});
     setProgress({});
     setDidListChildren(false);
@@ -418,17 +456,16 @@ void DiskSpaceModel::toggleSelectionAndAdvance()
 {
     if (!m_cursorID)
         return;
-    const QList<QString> ids = rowIDs();
-    const qsizetype index = ids.indexOf(*m_cursorID);
-    if (index < 0)
+    const std::optional<qsizetype> index = rowIndex(*m_cursorID);
+    if (!index)
         return;
     if (*m_cursorID != parentID) {
         if (!m_selectedIDs.remove(*m_cursorID))
             m_selectedIDs.insert(*m_cursorID);
         Q_EMIT selectedIDsChanged();
     }
-    if (index + 1 < ids.size())
-        setCursorID(ids.at(index + 1));
+    if (*index + 1 < m_rows.size())
+        setCursorID(m_rows.at(*index + 1).id);
 }
 
 void DiskSpaceModel::selectAllKeyPressed()
@@ -489,7 +526,10 @@ void DiskSpaceModel::removeTrashed(const QList<FileURL> &urls)
     const QList<QString> previousIDs = rowIDs();
     const std::optional<QString> previousCursor = m_cursorID;
     m_items.removeIf([&](const DiskSpaceItem &item) { return removed.contains(item.id); });
+    const bool rowsDiffer = rebuildRows();
     Q_EMIT itemsChanged();
+    if (rowsDiffer)
+        Q_EMIT rowsChanged();
     m_selectedIDs.subtract(removed);
     Q_EMIT selectedIDsChanged();
     rebuildSummary();
