@@ -50,7 +50,10 @@ struct ScriptedScan
     {
         return [runs = runs](const FileURL &directory,
                              std::shared_ptr<DiskSpaceCancellation> cancellation) {
-            auto [stream, continuation] = AsyncStream<DiskSpaceEvent>::make();
+            // On a frozen clock the model takes everything delivered in one turn, however slow
+            // the machine, so that deliver() can be followed by expectations.
+            auto [stream, continuation] = AsyncStream<DiskSpaceEvent>::make(
+                [] { return AsyncStream<DiskSpaceEvent>::TimePoint(); });
             runs->push_back(Run{directory, std::move(cancellation), continuation});
             return std::move(stream);
         };
