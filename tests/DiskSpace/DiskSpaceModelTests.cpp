@@ -19,14 +19,6 @@
 #include <string>
 #include <vector>
 
-QT_BEGIN_NAMESPACE
-// Readable failure messages for the Qt values the tests compare.
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-QT_END_NAMESPACE
-
 namespace Bifold {
 namespace {
 
@@ -625,7 +617,7 @@ TEST(DiskSpaceModel, RowsFollowTheItemsAndTheStackAndAreAnnouncedBeforeTheCursor
              model.openCursor();
          },
          {u".."_qs},
-         {u"cursor"_qs, u"rows"_qs}},
+         {u"rows"_qs, u"cursor"_qs}},
         {"its items arrive",
          [&] { runScripted(model, scripted, {item(sub, u"x"_qs, 5)}); },
          {u".."_qs, x},
@@ -637,7 +629,7 @@ TEST(DiskSpaceModel, RowsFollowTheItemsAndTheStackAndAreAnnouncedBeforeTheCursor
         {"the report goes back",
          [&] { model.backspaceKeyPressed(); },
          {},
-         {u"cursor"_qs, u"rows"_qs}},
+         {u"rows"_qs, u"cursor"_qs}},
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(step.name);

@@ -1,10 +1,11 @@
 #include "FilePanelViewModel.h"
 
-#include "Bifold/Listing/DiskErrors.h"
+#include "Bifold/Support/DiskErrors.h"
+#include "Bifold/Support/ErrorDescription.h"
 #include "Bifold/Support/HomeDirectory.h"
 #include "Bifold/Support/IssueReporter.h"
+#include "Bifold/Support/OperationStop.h"
 #include "DiskSpace/DiskSpaceModel.h"
-#include "TaskSupport.h"
 
 #include <QByteArray>
 #include <QPointer>
@@ -82,10 +83,18 @@ FilePanelViewModel::CursorAnchor FilePanelViewModel::CursorAnchor::top()
 FilePanelViewModel::FilePanelViewModel(DiskClient diskClient, QObject *parent)
     : QObject(parent)
     , m_diskClient(std::move(diskClient))
+    , m_changes(this,
+                {&FilePanelViewModel::locationChanged, &FilePanelViewModel::volumesChanged,
+                 &FilePanelViewModel::rowsChanged, &FilePanelViewModel::cursorIDChanged,
+                 &FilePanelViewModel::selectedIDsChanged, &FilePanelViewModel::showsHiddenChanged,
+                 &FilePanelViewModel::isLoadingChanged, &FilePanelViewModel::errorMessageChanged,
+                 &FilePanelViewModel::diskSpaceChanged,
+                 &FilePanelViewModel::currentVolumePathChanged})
     , m_location(PanelLocation::directory(homeFolder()))
 {
+    // Nobody listens yet.
     updateRows();
-    m_unannounced = 0;
+    announce();
 }
 
 FilePanelViewModel::~FilePanelViewModel()
@@ -93,44 +102,15 @@ FilePanelViewModel::~FilePanelViewModel()
     m_lifetime.request_stop();
 }
 
-void FilePanelViewModel::announce()
-{
-    // Take the set first: a receiver may change the model again, and its changes are
-    // announced by that call.
-    const unsigned changed = std::exchange(m_unannounced, 0U);
-    if (!std::exchange(m_marksCounted, false) && (changed & (SelectionField | RowsField)) != 0U)
-        m_selectionTotals.reset();
-    if ((changed & LocationField) != 0U)
-        Q_EMIT locationChanged();
-    if ((changed & VolumesField) != 0U)
-        Q_EMIT volumesChanged();
-    if ((changed & RowsField) != 0U)
-        Q_EMIT rowsChanged();
-    if ((changed & CursorField) != 0U)
-        Q_EMIT cursorIDChanged();
-    if ((changed & SelectionField) != 0U)
-        Q_EMIT selectedIDsChanged();
-    if ((changed & ShowsHiddenField) != 0U)
-        Q_EMIT showsHiddenChanged();
-    if ((changed & LoadingField) != 0U)
-        Q_EMIT isLoadingChanged();
-    if ((changed & ErrorField) != 0U)
-        Q_EMIT errorMessageChanged();
-    if ((changed & DiskSpaceField) != 0U)
-        Q_EMIT diskSpaceChanged();
-    if ((changed & VolumePathField) != 0U)
-        Q_EMIT currentVolumePathChanged();
-}
-
 void FilePanelViewModel::setCursorID(std::optional<QString> id)
 {
-    assign(m_cursorID, std::move(id), CursorField);
+    m_changes.assign(m_cursorID, std::move(id), &FilePanelViewModel::cursorIDChanged);
     announce();
 }
 
 void FilePanelViewModel::setSelectedIDs(QSet<QString> ids)
 {
-    assign(m_selectedIDs, std::move(ids), SelectionField);
+    m_changes.assign(m_selectedIDs, std::move(ids), &FilePanelViewModel::selectedIDsChanged);
     announce();
 }
 
@@ -138,8 +118,17 @@ void FilePanelViewModel::setDiskSpace(std::shared_ptr<DiskSpaceModel> report)
 {
     // Views rebuild the panel's content on every assignment, so it is always announced.
     m_diskSpace = std::move(report);
-    m_unannounced |= DiskSpaceField;
+    m_changes.markChanged(&FilePanelViewModel::diskSpaceChanged);
     announce();
+}
+
+void FilePanelViewModel::announce()
+{
+    const bool marksOrRowsChanged = m_changes.isMarked(&FilePanelViewModel::selectedIDsChanged) ||
+                                    m_changes.isMarked(&FilePanelViewModel::rowsChanged);
+    if (!std::exchange(m_marksCounted, false) && marksOrRowsChanged)
+        m_selectionTotals.reset();
+    m_changes.announce();
 }
 
 void FilePanelViewModel::updateRows()
@@ -174,7 +163,7 @@ void FilePanelViewModel::updateRows()
     // would find it.
     for (qsizetype i = m_rows.size() - 1; i >= 0; --i)
         m_rowIndex.insert(m_rows.at(i).id, i);
-    m_unannounced |= RowsField;
+    m_changes.markChanged(&FilePanelViewModel::rowsChanged);
 }
 
 std::optional<qsizetype> FilePanelViewModel::rowIndex(const QString &id) const
@@ -224,8 +213,9 @@ QCoro::Task<> FilePanelViewModel::reload(CursorAnchor anchor,
             std::all_of(m_rows.cbegin(), m_rows.cend(),
                         [](const PanelRow &row) { return row.kind == PanelRow::Kind::parent; });
         if (onlyParent) {
-            assign(m_isLoading, true, LoadingField);
-            assign(m_errorMessage, std::optional<QString>(), ErrorField);
+            m_changes.assign(m_isLoading, true, &FilePanelViewModel::isLoadingChanged);
+            m_changes.assign(m_errorMessage, std::optional<QString>(),
+                             &FilePanelViewModel::errorMessageChanged);
             announce();
         }
     }
@@ -277,17 +267,19 @@ void FilePanelViewModel::apply(ListingSnapshot snapshot, const PanelLocation &ta
     const bool wasNavigating = m_pendingNavigation;
     m_pendingLocation.reset();
     m_pendingNavigation = false;
-    assign(m_location, target, LocationField);
+    m_changes.assign(m_location, target, &FilePanelViewModel::locationChanged);
     if (wasNavigating)
-        assign(m_selectedIDs, QSet<QString>(), SelectionField);
+        m_changes.assign(m_selectedIDs, QSet<QString>(), &FilePanelViewModel::selectedIDsChanged);
     m_cachedEntries = std::move(snapshot.entries);
-    assign(m_volumes, std::move(snapshot.volumes), VolumesField);
-    assign(m_currentVolumePath, std::move(snapshot.currentVolumePath), VolumePathField);
-    assign(m_errorMessage, std::move(snapshot.errorMessage), ErrorField);
-    assign(m_isLoading, false, LoadingField);
+    m_changes.assign(m_volumes, std::move(snapshot.volumes), &FilePanelViewModel::volumesChanged);
+    m_changes.assign(m_currentVolumePath, std::move(snapshot.currentVolumePath),
+                     &FilePanelViewModel::currentVolumePathChanged);
+    m_changes.assign(m_errorMessage, std::move(snapshot.errorMessage),
+                     &FilePanelViewModel::errorMessageChanged);
+    m_changes.assign(m_isLoading, false, &FilePanelViewModel::isLoadingChanged);
     updateRows();
     pruneSelection();
-    assign(m_cursorID, cursor(anchor), CursorField);
+    m_changes.assign(m_cursorID, cursor(anchor), &FilePanelViewModel::cursorIDChanged);
     announce();
 }
 
@@ -298,15 +290,16 @@ void FilePanelViewModel::applyFailure(const QString &description, const PanelLoc
     const bool clearsSelection = m_pendingNavigation || m_location != target;
     m_pendingLocation.reset();
     m_pendingNavigation = false;
-    assign(m_location, target, LocationField);
+    m_changes.assign(m_location, target, &FilePanelViewModel::locationChanged);
     if (clearsSelection)
-        assign(m_selectedIDs, QSet<QString>(), SelectionField);
+        m_changes.assign(m_selectedIDs, QSet<QString>(), &FilePanelViewModel::selectedIDsChanged);
     m_cachedEntries.clear();
-    assign(m_errorMessage, std::optional<QString>(description), ErrorField);
-    assign(m_isLoading, false, LoadingField);
+    m_changes.assign(m_errorMessage, std::optional<QString>(description),
+                     &FilePanelViewModel::errorMessageChanged);
+    m_changes.assign(m_isLoading, false, &FilePanelViewModel::isLoadingChanged);
     updateRows();
     pruneSelection();
-    assign(m_cursorID, cursor(anchor), CursorField);
+    m_changes.assign(m_cursorID, cursor(anchor), &FilePanelViewModel::cursorIDChanged);
     announce();
 }
 
@@ -318,10 +311,11 @@ void FilePanelViewModel::applyRefreshedHits(QList<SearchHit> hits, const CursorA
         return;
     SearchListing refreshed = *listing;
     refreshed.hits = std::move(hits);
-    assign(m_location, PanelLocation::search(std::move(refreshed)), LocationField);
+    m_changes.assign(m_location, PanelLocation::search(std::move(refreshed)),
+                     &FilePanelViewModel::locationChanged);
     updateRows();
     pruneSelection();
-    assign(m_cursorID, cursor(anchor), CursorField);
+    m_changes.assign(m_cursorID, cursor(anchor), &FilePanelViewModel::cursorIDChanged);
     announce();
 }
 
@@ -343,7 +337,7 @@ void FilePanelViewModel::pruneSelection()
             valid.insert(volume.id);
     }
     m_selectedIDs.intersect(valid);
-    m_unannounced |= SelectionField;
+    m_changes.markChanged(&FilePanelViewModel::selectedIDsChanged);
 }
 
 std::optional<QString> FilePanelViewModel::cursor(const CursorAnchor &anchor) const

@@ -30,7 +30,7 @@ void FilePanelViewModel::selectAllKeyPressed()
         return;
     }
     m_selectedIDs.unite(visibleSelectableIDs());
-    m_unannounced |= SelectionField;
+    m_changes.markChanged(&FilePanelViewModel::selectedIDsChanged);
     announce();
 }
 
@@ -45,7 +45,7 @@ void FilePanelViewModel::invertSelectionKeyPressed()
         if (!m_selectedIDs.remove(id))
             m_selectedIDs.insert(id);
     }
-    m_unannounced |= SelectionField;
+    m_changes.markChanged(&FilePanelViewModel::selectedIDsChanged);
     announce();
 }
 
@@ -88,12 +88,12 @@ void FilePanelViewModel::toggleSelectionAndAdvance()
         moveCursorDown();
     } else if (m_selectedIDs.remove(row.id)) {
         countMark(row, Mark::removed);
-        m_unannounced |= SelectionField;
+        m_changes.markChanged(&FilePanelViewModel::selectedIDsChanged);
         announce();
     } else {
         m_selectedIDs.insert(row.id);
         countMark(row, Mark::added);
-        m_unannounced |= SelectionField;
+        m_changes.markChanged(&FilePanelViewModel::selectedIDsChanged);
         announce();
         moveCursorDown();
     }
@@ -125,9 +125,10 @@ void FilePanelViewModel::rowShiftClicked(const PanelRow &row,
             if (m_rows.at(i).kind != PanelRow::Kind::parent)
                 m_selectedIDs.insert(m_rows.at(i).id);
         }
-        m_unannounced |= SelectionField;
+        m_changes.markChanged(&FilePanelViewModel::selectedIDsChanged);
     }
-    assign(m_cursorID, std::optional<QString>(row.id), CursorField);
+    m_changes.assign(m_cursorID, std::optional<QString>(row.id),
+                     &FilePanelViewModel::cursorIDChanged);
     announce();
 }
 
@@ -148,7 +149,7 @@ void FilePanelViewModel::applyMask(const QString &mask, SelectionMaskMode mode)
         else
             m_selectedIDs.remove(row.id);
     }
-    m_unannounced |= SelectionField;
+    m_changes.markChanged(&FilePanelViewModel::selectedIDsChanged);
     announce();
 }
 
