@@ -14,6 +14,7 @@
 #include "Spotlight/SpotlightViewModel.h"
 
 #include <QCoroSignal>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -361,6 +362,21 @@ TEST_F(WindowFixture, ReportChangesReachAvailability)
     settleEvents();
     EXPECT_NE(window->canDelete(), before);
     EXPECT_EQ(availability.size(), 1);
+}
+
+TEST_F(WindowFixture, LiveProbeAndDefaultsRememberAtOnce)
+{
+    m_dependencies->diskClient.hasFullDiskAccess = DiskClient::live().hasFullDiskAccess;
+    m_dependencies->userDefaults = UserDefaults::live();
+    auto window = makeWindow();
+    await(window->task());
+    EXPECT_FALSE(window->isFullDiskAccessOfferPresented());
+    EXPECT_EQ(UserDefaults::live().boolForKey(u"didOfferFullDiskAccess"_s), true);
+
+    // Only a Boolean counts: anything else stored under a key reads as absent.
+    QSettings(QSettings::IniFormat, QSettings::UserScope, u"bifold"_s, u"bifold"_s)
+        .setValue(u"didOfferFullDiskAccess"_s, u"yes"_s);
+    EXPECT_EQ(UserDefaults::live().boolForKey(u"didOfferFullDiskAccess"_s), std::nullopt);
 }
 
 TEST(StoppablePause, EndsEarlyWhenStopped)
