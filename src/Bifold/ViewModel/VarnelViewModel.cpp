@@ -1,6 +1,7 @@
 #include "VarnelViewModel.h"
 
 #include "Bifold/Support/IssueReporter.h"
+#include "Bifold/Support/OneShotAnswer.h"
 #include "Bifold/Transfer/TransferSession.h"
 #include "Bifold/ViewModel/FavoritesViewModel.h"
 #include "Bifold/ViewModel/FilePanelViewModel.h"
@@ -41,6 +42,8 @@ VarnelViewModel::~VarnelViewModel()
     m_lifetime.request_stop();
     if (m_transferSession)
         m_transferSession->cancel();
+    // The waiting run resumes from the event loop with cancel and finds the model gone.
+    m_replaceContinuation.reset();
     // The panels are children and go with QObject's destructor; disconnect first so that their
     // last signals find no half-destroyed window model.
     disconnect(m_left, nullptr, this, nullptr);
@@ -90,8 +93,13 @@ void VarnelViewModel::setPendingFileAction(std::optional<PendingFileAction> acti
 
 void VarnelViewModel::setReplaceExistingPrompt(std::optional<ReplaceExistingPrompt> prompt)
 {
+    const bool cleared = !prompt;
     setObserved(m_replaceExistingPrompt, std::move(prompt),
                 &VarnelViewModel::replaceExistingPromptChanged);
+    // Cleared other than by an answer (Escape, the window manager, its window closing): the
+    // waiting run must not stay suspended, so it gets cancel.
+    if (cleared && m_replaceContinuation)
+        std::exchange(m_replaceContinuation, nullptr)->cancel();
 }
 
 void VarnelViewModel::setFileActionFailure(std::optional<FileActionFailure> failure)
@@ -115,6 +123,9 @@ void VarnelViewModel::setTransferSheetPresented(bool presented)
 {
     setObserved(m_isTransferSheetPresented, presented,
                 &VarnelViewModel::isTransferSheetPresentedChanged);
+    // The sheet closed while its run goes on (Escape, the window manager): that is its Cancel.
+    if (!presented && m_transferSession)
+        cancelTransfer();
 }
 
 void VarnelViewModel::setTransferProgress(std::optional<TransferProgress> progress)

@@ -7,12 +7,14 @@
 #include "Bifold/Listing/FileActionFailure.h"
 #include "Bifold/Listing/FileURL.h"
 #include "Bifold/Listing/SelectionMaskMode.h"
+#include "Bifold/Support/AsyncStream.h"
 #include "Bifold/Transfer/TransferProgress.h"
 #include "Bifold/ViewModel/FileViewer.h"
 #include "Bifold/ViewModel/NamePrompt.h"
 #include "Bifold/ViewModel/PanelSide.h"
 #include "Bifold/ViewModel/PendingFileAction.h"
 #include "Bifold/ViewModel/ReplaceExistingPrompt.h"
+#include "Bifold/ViewModel/ReplacementChoice.h"
 #include "Bifold/ViewModel/ReplacementVerb.h"
 
 #include <QCoroTask>
@@ -20,7 +22,10 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -35,6 +40,7 @@ class FileTextViewModel;
 class SearchViewModel;
 class SpotlightViewModel;
 class TransferSession;
+template <typename T> class OneShotAnswer;
 
 // The model of one main window: both panel models, the favorites and launcher models, every
 // piece of window-level modal state (confirmation, replace question, error alert, progress
@@ -204,6 +210,37 @@ public:
     [[nodiscard]] std::optional<PanelSide> quickViewSide() const;
     [[nodiscard]] std::optional<FileURL> quickViewURL() const;
 
+    // File actions: copy, move and move to the Trash.
+    // Asks to confirm a copy, move or trash of the active panel's items (the marked ones, else
+    // the cursor's; a report's own items for a trash) into the other panel's folder. Nothing
+    // happens when that cannot start now.
+    void beginFileAction(PendingFileAction::Kind kind);
+    // The confirmation's confirm button: runs the pending action unless one is running.
+    QCoro::Task<> confirmPendingFileAction();
+    // Runs an action to its end: counting and the progress sheet where items cross volumes,
+    // item by item with the replace question, then both panels reloaded and the failures
+    // reported in one alert. Dropped while another action runs. The cursor of the panel on
+    // cursorSide (else the active side) goes to preferredCursorName after a move.
+    QCoro::Task<> performFileAction(PendingFileAction action,
+                                    std::optional<QString> preferredCursorName = std::nullopt,
+                                    std::optional<PanelSide> cursorSide = std::nullopt,
+                                    std::stop_token stop = {});
+    // The replace question's answer; once per question, later answers do nothing.
+    void finishReplacement(ReplacementChoice choice);
+    // The progress sheet's Cancel: the running transfer stops at its next step, and a replace
+    // question that is up is answered with cancel.
+    void cancelTransfer();
+
+    // The alert text of the failure lines: the first ten, then "and N more." for the rest.
+    [[nodiscard]] static QString failureMessage(const QStringList &lines);
+    // The URLs without repetitions and without items inside other listed folders, in the given
+    // order. "/" never counts as holding the others.
+    [[nodiscard]] static QList<FileURL> outermostItems(const QList<FileURL> &urls);
+
+    // Waits before the replace question is asked; answers false when stopped early. A test seam.
+    using Pause = std::function<QCoro::Task<bool>(std::chrono::milliseconds, std::stop_token)>;
+    void setReplacePause(Pause pause);
+
     // The key under which the answered Full Disk Access offer is remembered.
     static constexpr char fullDiskAccessOfferKey[] = "didOfferFullDiskAccess";
 
@@ -262,6 +299,22 @@ private:
     template <typename T, typename U>
     void setObserved(T &field, U &&value, void (VarnelViewModel::*signal)());
 
+    QCoro::Task<> consumeProgress(AsyncStream<TransferProgress> stream, std::stop_token stop);
+    QCoro::Task<> runFileAction(PendingFileAction action, std::shared_ptr<TransferSession> session,
+                                std::optional<QString> preferredCursorName, PanelSide cursorSide,
+                                std::stop_token stop);
+    QCoro::Task<> beginTransferProgress(PendingFileAction action,
+                                        std::shared_ptr<TransferSession> session,
+                                        std::stop_token stop);
+    QCoro::Task<> transfer(FileURL source, FileURL destination, PendingFileAction::Kind kind,
+                           std::shared_ptr<TransferSession> session, std::stop_token stop);
+    QCoro::Task<ReplacementChoice> confirmReplacement(QString name,
+                                                      std::shared_ptr<TransferSession> session,
+                                                      std::stop_token stop);
+    QCoro::Task<> reloadAfter(PendingFileAction::Kind kind,
+                              std::optional<QString> preferredCursorName, PanelSide cursorSide);
+    void resetAfterFileAction();
+
     [[nodiscard]] Availability availability() const;
     [[nodiscard]] QuickView quickView() const;
     [[nodiscard]] static std::optional<FileURL> folder(const FilePanelViewModel &panel);
@@ -304,6 +357,9 @@ private:
     bool m_replaceAllRemaining = false;
     ReplacementVerb m_replacementVerb = ReplacementVerb::copying;
     std::shared_ptr<TransferSession> m_transferSession;
+    // The run waiting for the replace question's answer.
+    std::unique_ptr<OneShotAnswer<ReplacementChoice>> m_replaceContinuation;
+    Pause m_replacePause;
 
     FilePanelViewModel *m_left = nullptr;
     FilePanelViewModel *m_right = nullptr;
