@@ -1,11 +1,11 @@
 #include "CopyEngine.h"
 
-#include "Bifold/Listing/DiskErrors.h"
 #include "Bifold/Listing/FolderListing.h"
 #include "Bifold/Listing/ItemIdentity.h"
 #include "Bifold/Listing/Renaming.h"
 #include "Bifold/Listing/SymlinkResolution.h"
 #include "Bifold/Support/Cancellation.h"
+#include "Bifold/Support/DiskErrors.h"
 #include "Bifold/Support/FileNameEncoding.h"
 #include "Bifold/Support/SystemError.h"
 #include "Bifold/Transfer/CopyRoutine.h"

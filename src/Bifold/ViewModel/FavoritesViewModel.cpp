@@ -3,10 +3,10 @@
 #include "Bifold/Database/DatabasePool.h"
 #include "Bifold/Database/DeleteQuery.h"
 #include "Bifold/Database/UpdateQuery.h"
-#include "Bifold/Listing/DiskErrors.h"
 #include "Bifold/Listing/FolderListing.h"
 #include "Bifold/Listing/ItemOperations.h"
 #include "Bifold/Listing/SymlinkResolution.h"
+#include "Bifold/Support/DiskErrors.h"
 #include "Bifold/Support/IssueReporter.h"
 #include "Spotlight/QuickAction.h"
 

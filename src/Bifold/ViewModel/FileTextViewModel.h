@@ -5,6 +5,7 @@
 #include "Bifold/Listing/FileActionFailure.h"
 #include "Bifold/Listing/FileTextContents.h"
 #include "Bifold/Listing/FileURL.h"
+#include "Bifold/Support/ObservedChanges.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -81,6 +82,7 @@ private:
     bool m_isClosePromptPresented = false;
     const DiskClient m_diskClient;
     std::stop_source m_lifetime;
+    ObservedChanges<FileTextViewModel> m_changes;
 };
 
 } // namespace Bifold

@@ -1,8 +1,8 @@
-#include "Bifold/Listing/DiskErrors.h"
 #include "Bifold/Listing/PanelContextCommand.h"
 #include "Bifold/Listing/PanelLocation.h"
 #include "Bifold/Listing/PanelRow.h"
 #include "Bifold/Listing/SearchHit.h"
+#include "Bifold/Support/DiskErrors.h"
 
 #include <QSet>
 
