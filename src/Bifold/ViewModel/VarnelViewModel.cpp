@@ -2,12 +2,12 @@
 
 #include "Bifold/Support/IssueReporter.h"
 #include "Bifold/Support/OneShotAnswer.h"
+#include "Bifold/Support/OperationStop.h"
 #include "Bifold/Transfer/TransferSession.h"
 #include "Bifold/ViewModel/FavoritesViewModel.h"
 #include "Bifold/ViewModel/FilePanelViewModel.h"
 #include "Bifold/ViewModel/FileTextViewModel.h"
 #include "Bifold/ViewModel/SearchViewModel.h"
-#include "Bifold/ViewModel/TaskSupport.h"
 #include "DiskSpace/DiskSpaceModel.h"
 #include "Spotlight/SpotlightViewModel.h"
 
@@ -27,6 +27,27 @@ VarnelViewModel::VarnelViewModel(QObject *parent)
     , m_userDefaults(Dependencies::current().userDefaults)
     , m_left(new FilePanelViewModel(m_diskClient, this))
     , m_right(new FilePanelViewModel(m_diskClient, this))
+    , m_changes(this, {&VarnelViewModel::activeSideChanged,
+                       &VarnelViewModel::isFullDiskAccessOfferPresentedChanged,
+                       &VarnelViewModel::maskModeChanged,
+                       &VarnelViewModel::maskPatternChanged,
+                       &VarnelViewModel::maskDraftChanged,
+                       &VarnelViewModel::pendingFileActionChanged,
+                       &VarnelViewModel::replaceExistingPromptChanged,
+                       &VarnelViewModel::fileActionFailureChanged,
+                       &VarnelViewModel::fileActionStatusChanged,
+                       &VarnelViewModel::isPerformingFileActionChanged,
+                       &VarnelViewModel::isTransferSheetPresentedChanged,
+                       &VarnelViewModel::transferProgressChanged,
+                       &VarnelViewModel::namePromptChanged,
+                       &VarnelViewModel::nameDraftChanged,
+                       &VarnelViewModel::fileTextChanged,
+                       &VarnelViewModel::fileViewerChanged,
+                       &VarnelViewModel::searchChanged,
+                       &VarnelViewModel::isQuickViewPresentedChanged,
+                       &VarnelViewModel::isSpotlightPresentedChanged,
+                       &VarnelViewModel::spotlightChanged,
+                       &VarnelViewModel::isStarMenuRequestedChanged})
 {
     connect(m_favorites.get(), &FavoritesViewModel::userFavoritesChanged, this,
             &VarnelViewModel::scheduleDerivedCheck);
@@ -53,11 +74,9 @@ VarnelViewModel::~VarnelViewModel()
 template <typename T, typename U>
 void VarnelViewModel::setObserved(T &field, U &&value, void (VarnelViewModel::*signal)())
 {
-    if (field == value)
-        return;
-    field = std::forward<U>(value);
-    Q_EMIT(this->*signal)();
-    scheduleDerivedCheck();
+    if (m_changes.assign(field, std::forward<U>(value), signal))
+        scheduleDerivedCheck();
+    m_changes.announce();
 }
 
 void VarnelViewModel::setActiveSide(PanelSide side)

@@ -8,6 +8,7 @@
 #include "Bifold/Listing/FileURL.h"
 #include "Bifold/Listing/SelectionMaskMode.h"
 #include "Bifold/Support/AsyncStream.h"
+#include "Bifold/Support/ObservedChanges.h"
 #include "Bifold/Transfer/TransferProgress.h"
 #include "Bifold/ViewModel/FileViewer.h"
 #include "Bifold/ViewModel/NamePrompt.h"
@@ -294,7 +295,7 @@ private:
         friend bool operator==(const QuickView &, const QuickView &) = default;
     };
 
-    // Writes value into field and emits signal when it differed; every observed write may
+    // Writes value into field and announces signal when it differed; every observed write may
     // change a derived value, so it also schedules their check.
     template <typename T, typename U>
     void setObserved(T &field, U &&value, void (VarnelViewModel::*signal)());
@@ -363,6 +364,8 @@ private:
 
     FilePanelViewModel *m_left = nullptr;
     FilePanelViewModel *m_right = nullptr;
+
+    ObservedChanges<VarnelViewModel> m_changes;
 
     // The connections to the reports each panel shows, remade when its report changes.
     QMetaObject::Connection m_leftReport[4];

@@ -128,9 +128,8 @@ QCoro::Task<> VarnelViewModel::confirmPendingFileAction()
 {
     if (m_isPerformingFileAction || !m_pendingFileAction)
         co_return;
-    PendingFileAction action = *std::exchange(m_pendingFileAction, std::nullopt);
-    Q_EMIT pendingFileActionChanged();
-    scheduleDerivedCheck();
+    PendingFileAction action = *m_pendingFileAction;
+    setPendingFileAction(std::nullopt);
     co_await performFileAction(std::move(action));
 }
 
