@@ -1,4 +1,4 @@
-#include "Bifold/Listing/FolderListing.h"
+#include "Bifold/Listing/Volumes.h"
 #include "Bifold/Support/Cancellation.h"
 #include "Bifold/Support/DiskErrors.h"
 #include "Bifold/Support/FileNameEncoding.h"

@@ -2,10 +2,10 @@
 
 #include "Bifold/Dependency/Dependencies.h"
 #include "Bifold/Dependency/DiskClient.h"
-#include "Bifold/Listing/FileActionFailure.h"
 #include "Bifold/Listing/FileTextContents.h"
 #include "Bifold/Listing/FileURL.h"
 #include "Bifold/Support/ObservedChanges.h"
+#include "Bifold/ViewModel/FileActionFailure.h"
 
 #include <QCoroTask>
 #include <QObject>
