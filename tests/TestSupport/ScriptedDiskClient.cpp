@@ -27,6 +27,11 @@ struct HeldCall
 
 using Operation = ScriptedDiskClient::Operation;
 
+QString sourceKey(Operation operation, const FileURL &source)
+{
+    return QString::number(static_cast<int>(operation)) + u':' + source.path();
+}
+
 } // namespace
 
 struct ScriptedDiskClient::State
@@ -34,7 +39,8 @@ struct ScriptedDiskClient::State
     QHash<PanelLocation, ListingSnapshot> listings;
     std::function<bool(const SearchHit &)> keeps = [](const SearchHit &) { return true; };
     QHash<Operation, std::exception_ptr> failures;
-    QHash<std::pair<Operation, QString>, std::exception_ptr> sourceFailures;
+    // Keyed by sourceKey(operation, source).
+    QHash<QString, std::exception_ptr> sourceFailures;
     QList<FileURL> otherVolumeSources;
     QSet<Operation> holding;
     QList<std::shared_ptr<HeldCall>> held;
@@ -48,7 +54,7 @@ struct ScriptedDiskClient::State
     {
         const Operation operation = call.operation;
         const std::exception_ptr scripted =
-            sourceFailures.value({operation, call.source.path()}, failures.value(operation));
+            sourceFailures.value(sourceKey(operation, call.source), failures.value(operation));
         calls.append(call);
         std::exception_ptr error;
         if (holding.contains(operation)) {
@@ -220,9 +226,9 @@ void ScriptedDiskClient::setFailure(Operation operation, const FileURL &source,
                                     std::exception_ptr error)
 {
     if (error)
-        m_state->sourceFailures.insert({operation, source.path()}, std::move(error));
+        m_state->sourceFailures.insert(sourceKey(operation, source), std::move(error));
     else
-        m_state->sourceFailures.remove({operation, source.path()});
+        m_state->sourceFailures.remove(sourceKey(operation, source));
 }
 
 void ScriptedDiskClient::setOtherVolumeSources(QList<FileURL> sources)

@@ -1,8 +1,6 @@
 // Copy, move and move to the Trash: confirmation, counting with the progress sheet, the item
 // walk with its replace question, the refresh of both panels and the failure report.
 
-#include "VarnelViewModel.h"
-
 #include "Bifold/Support/DiskErrors.h"
 #include "Bifold/Support/DisplayText.h"
 #include "Bifold/Support/ErrorDescription.h"
@@ -14,6 +12,7 @@
 #include "Bifold/Transfer/TransferSession.h"
 #include "Bifold/ViewModel/FilePanelViewModel.h"
 #include "DiskSpace/DiskSpaceModel.h"
+#include "VarnelViewModel.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -236,12 +235,11 @@ QCoro::Task<> VarnelViewModel::runFileAction(PendingFileAction action,
                 co_await disk.trash(source, stop);
                 trashed.append(source);
             } else if (action.destinationDirectory) {
-                co_await transfer(source, *action.destinationDirectory, action.kind, session,
-                                  stop);
+                co_await transfer(source, *action.destinationDirectory, action.kind, session, stop);
             } else {
                 failures.append(failureLine(
-                    source, QCoreApplication::translate("Bifold",
-                                                        "The destination folder is missing.")));
+                    source,
+                    QCoreApplication::translate("Bifold", "The destination folder is missing.")));
             }
         } catch (...) {
             error = std::current_exception();
@@ -265,7 +263,8 @@ QCoro::Task<> VarnelViewModel::runFileAction(PendingFileAction action,
     if (!alive)
         co_return;
     if (!failures.isEmpty())
-        setFileActionFailure(FileActionFailure{failureTitle(action.kind), failureMessage(failures)});
+        setFileActionFailure(
+            FileActionFailure{failureTitle(action.kind), failureMessage(failures)});
 }
 
 QCoro::Task<> VarnelViewModel::reloadAfter(Kind kind, std::optional<QString> preferredCursorName,
@@ -296,8 +295,8 @@ QCoro::Task<> VarnelViewModel::beginTransferProgress(PendingFileAction action,
     if (action.kind == Kind::move) {
         if (!action.destinationDirectory)
             co_return;
-        counted = co_await disk.crossVolumeSources(action.sources, *action.destinationDirectory,
-                                                   stop);
+        counted =
+            co_await disk.crossVolumeSources(action.sources, *action.destinationDirectory, stop);
         if (!alive)
             throw OperationCancelled();
         if (counted.isEmpty())
@@ -396,8 +395,8 @@ QString VarnelViewModel::failureMessage(const QStringList &lines)
     constexpr qsizetype shown = 10;
     if (lines.size() <= shown)
         return lines.join(u'\n');
-    return lines.first(shown).join(u'\n') + u"\nand "_s + QString::number(lines.size() - shown)
-           + u" more."_s;
+    return lines.first(shown).join(u'\n') + u"\nand "_s + QString::number(lines.size() - shown) +
+           u" more."_s;
 }
 
 QList<FileURL> VarnelViewModel::outermostItems(const QList<FileURL> &urls)

@@ -1,12 +1,12 @@
-#include "Bifold/ViewModel/VarnelViewModel.h"
-
 #include "Bifold/Support/DiskErrors.h"
 #include "Bifold/Transfer/TransferSession.h"
 #include "Bifold/ViewModel/DatabaseBootstrap.h"
 #include "Bifold/ViewModel/FilePanelViewModel.h"
+#include "Bifold/ViewModel/VarnelViewModel.h"
 #include "DiskSpace/DiskSpaceModel.h"
 #include "PanelTestSupport.h"
 #include "TestSupport/Printers.h"
+#include "TestSupport/TestTree.h"
 
 #include <QSignalSpy>
 
@@ -47,25 +47,28 @@ QStringList sourcePaths(const QList<ScriptedDiskClient::Call> &calls)
 class PipelineTest : public testing::Test
 {
 protected:
+    // Also called again by table tests, for a fresh window over a fresh disk per case.
     void SetUp() override
     {
+        disk = ScriptedDiskClient();
         m_dependencies->diskClient = disk.client();
         m_dependencies->diskClient.builtInFolders = [] { return QList<BuiltInFolder>{}; };
         bootstrapDatabase(*m_dependencies);
         disk.setListing(folder("/src/"), snapshot(entries({"a1", "a2", "a3", "a4", "a5"})));
         disk.setListing(folder("/dest/"), snapshot(entries({"a2"})));
+        disk.setListing(PanelLocation::volumes(), snapshot({}));
         window = std::make_unique<VarnelViewModel>();
-        window->setReplacePause([](std::chrono::milliseconds, std::stop_token) -> QCoro::Task<bool> {
-            co_return true;
-        });
+        window->setReplacePause([](std::chrono::milliseconds,
+                                   std::stop_token) -> QCoro::Task<bool> { co_return true; });
         await(window->left().reload(Anchor::top(), folder("/src/")));
         await(window->right().reload(Anchor::top(), folder("/dest/")));
     }
 
-    [[nodiscard]] static PendingFileAction action(Kind kind, std::initializer_list<const char *> names)
+    [[nodiscard]] static PendingFileAction action(Kind kind,
+                                                  std::initializer_list<const char *> names)
     {
-        PendingFileAction action{kind, {}, kind == Kind::trash ? std::nullopt
-                                                                : std::optional(fileURL("/dest/"))};
+        PendingFileAction action{
+            kind, {}, kind == Kind::trash ? std::nullopt : std::optional(fileURL("/dest/"))};
         for (const char *name : names)
             action.sources.append(fileURL("/src/").appending(QString::fromUtf8(name)));
         return action;
@@ -154,8 +157,8 @@ TEST_F(PipelineTest, ReplaceAnswersDecideWhatIsReplacedAndWhereTheWalkEnds)
         ASSERT_EQ(askedPrompts.size(), test.answers.size());
         for (const ReplaceExistingPrompt &prompt : std::as_const(askedPrompts)) {
             EXPECT_EQ(prompt.offersReplaceAll, test.offersReplaceAll);
-            EXPECT_EQ(prompt.verb, test.kind == Kind::move ? ReplacementVerb::moving
-                                                           : ReplacementVerb::copying);
+            EXPECT_EQ(prompt.verb,
+                      test.kind == Kind::move ? ReplacementVerb::moving : ReplacementVerb::copying);
         }
         EXPECT_EQ(loadCount() - loadsBefore, 2) << "both panels reload after every walk";
         EXPECT_FALSE(window->fileActionFailure());
@@ -178,7 +181,8 @@ TEST_F(PipelineTest, DismissedQuestionEndsTheRunAndASecondAnswerDoesNothing)
     disk.setFailure(Operation::copy, fileURL("/src/a1"), conflict("a1"));
     QCoro::Task<> running = window->performFileAction(action(Kind::copy, {"a1", "a2"}));
     QSignalSpy prompts(window.get(), &VarnelViewModel::replaceExistingPromptChanged);
-    ASSERT_TRUE(prompts.wait());
+    while (!window->replaceExistingPrompt())
+        ASSERT_TRUE(prompts.wait());
     // Escape or the window manager closes the alert: only the property is cleared.
     window->setReplaceExistingPrompt(std::nullopt);
     window->finishReplacement(ReplacementChoice::replace);
@@ -276,13 +280,14 @@ TEST_F(PipelineTest, TrashNeedsNoSheetAndUpdatesTheReportBeforeTheReloads)
 {
     QSignalSpy sheet(window.get(), &VarnelViewModel::isTransferSheetPresentedChanged);
     QStringList statuses;
-    connect(window.get(), &VarnelViewModel::fileActionStatusChanged, window.get(),
-            [&] { statuses.append(window->fileActionStatus().value_or(u"(none)"_s)); });
-    auto report = measuredReport("/src", {reportItem("/src/a1", false, 10),
-                                          reportItem("/src/a2", false, 20),
-                                          reportItem("/src/a3", false, 30)});
+    QObject::connect(window.get(), &VarnelViewModel::fileActionStatusChanged, window.get(),
+                     [&] { statuses.append(window->fileActionStatus().value_or(u"(none)"_s)); });
+    auto report =
+        measuredReport("/src", {reportItem("/src/a1", false, 10), reportItem("/src/a2", false, 20),
+                                reportItem("/src/a3", false, 30)});
     window->left().setDiskSpace(report);
-    report->setCursorID(u"/src/a1"_s);
+    // Largest first: a3, a2, a1.
+    report->setCursorID(u"/src/a3"_s);
     report->spaceKeyPressed();
     report->spaceKeyPressed();
     window->beginFileAction(Kind::trash);
@@ -300,8 +305,7 @@ TEST_F(PipelineTest, TrashNeedsNoSheetAndUpdatesTheReportBeforeTheReloads)
     disk.release(0);
     await(std::move(confirmed));
     EXPECT_EQ(itemsAtReload, 1);
-    EXPECT_EQ(sourcePaths(disk.calls(Operation::trash)),
-              (QStringList{u"/src/a1"_s, u"/src/a2"_s}));
+    EXPECT_EQ(sourcePaths(disk.calls(Operation::trash)), (QStringList{u"/src/a3"_s, u"/src/a2"_s}));
     EXPECT_EQ(sheet.size(), 0);
     EXPECT_EQ(statuses, (QStringList{u"Moving to Trash…"_s, u"(none)"_s}));
 }
@@ -395,7 +399,8 @@ TEST_F(PipelineTest, DestroyedWhileAnItemOrTheQuestionIsHeld)
     disk.setFailure(Operation::copy, fileURL("/src/a2"), conflict("a2"));
     QCoro::Task<> asking = window->performFileAction(action(Kind::copy, {"a2"}));
     QSignalSpy prompts(window.get(), &VarnelViewModel::replaceExistingPromptChanged);
-    ASSERT_TRUE(prompts.wait());
+    while (!window->replaceExistingPrompt())
+        ASSERT_TRUE(prompts.wait());
     const qsizetype loadsThen = loadCount();
     window.reset();
     QCoreApplication::processEvents();
@@ -421,6 +426,48 @@ TEST_F(PipelineTest, BeginFileActionAsksOnlyWhatCanRun)
     await(window->right().reload(Anchor::top(), PanelLocation::volumes()));
     window->beginFileAction(Kind::copy);
     EXPECT_FALSE(window->pendingFileAction());
+}
+
+TEST(PipelineLive, ReplacedCopyEqualsItsSourceAndAMoveFromAnotherVolumeIsCounted)
+{
+    ScopedDependencies dependencies(Dependencies::test());
+    dependencies->diskClient = DiskClient::live();
+    bootstrapDatabase(*dependencies);
+    TestTree tree({"src/a/one.txt", "src/a/deep/two.txt", "src/b.txt", "dst/a/old.txt"});
+    tree.write("src/a/one.txt", "new contents");
+    tree.write("dst/a/old.txt", "old contents");
+
+    VarnelViewModel window;
+    window.setReplacePause(
+        [](std::chrono::milliseconds, std::stop_token) -> QCoro::Task<bool> { co_return true; });
+    await(window.left().reload(Anchor::top(), PanelLocation::directory(tree.url("src/"))));
+    await(window.right().reload(Anchor::top(), PanelLocation::directory(tree.url("dst/"))));
+    window.left().setSelectedIDs({u"a"_s, u"b.txt"_s});
+    window.beginFileAction(PendingFileAction::Kind::copy);
+    ASSERT_TRUE(window.pendingFileAction());
+    QCoro::Task<> running = window.confirmPendingFileAction();
+    QSignalSpy prompts(&window, &VarnelViewModel::replaceExistingPromptChanged);
+    while (!window.replaceExistingPrompt())
+        ASSERT_TRUE(prompts.wait());
+    EXPECT_EQ(window.replaceExistingPrompt()->name, u"a"_s);
+    window.finishReplacement(ReplacementChoice::replace);
+    await(std::move(running));
+    EXPECT_FALSE(window.fileActionFailure());
+    // The old folder was replaced as a whole: its old file is gone.
+    EXPECT_EQ(commandOutput("diff -r '" + tree.path("src").toStdString() + "' '" +
+                            tree.path("dst").toStdString() + "' && echo same"),
+              "same\n");
+
+    // A move from another volume is counted and shown in the sheet.
+    TestTree shm({"x.txt"}, "/dev/shm");
+    shm.write("x.txt", "on another volume");
+    await(window.left().reload(Anchor::top(), PanelLocation::directory(shm.url(""))));
+    QSignalSpy sheet(&window, &VarnelViewModel::isTransferSheetPresentedChanged);
+    await(window.performFileAction(
+        PendingFileAction{PendingFileAction::Kind::move, {shm.url("x.txt")}, tree.url("dst/")}));
+    EXPECT_EQ(sheet.size(), 2);
+    EXPECT_FALSE(pathExists(shm.path("x.txt")));
+    EXPECT_EQ(readFile(tree.path("dst/x.txt")), QByteArray("on another volume"));
 }
 
 } // namespace
