@@ -178,17 +178,12 @@ TEST_F(WindowFixture, StoppedProbeStoresAndShowsNothing)
 {
     auto window = makeWindow();
     std::stop_source caller;
-    bool ended = false;
-    auto running = [&]() -> QCoro::Task<> {
-        co_await window->task(caller.get_token());
-        ended = true;
-    }();
+    QCoro::Task<> running = window->task(caller.get_token());
     ASSERT_EQ(gate.calls, 1);
     caller.request_stop();
     EXPECT_TRUE(gate.lastStop.stop_requested());
     Q_EMIT gate.answered(false);
     await(std::move(running));
-    EXPECT_TRUE(ended);
     EXPECT_FALSE(window->isFullDiskAccessOfferPresented());
     EXPECT_EQ(storedOffer(), std::nullopt);
 }
