@@ -36,6 +36,8 @@ const QHash<QString, QStringList> &themeNameTable()
         {u"tablecells"_s, {u"x-office-spreadsheet"_s, u"text-csv"_s}},
         {u"music.note"_s, {u"audio-x-generic"_s}},
         {u"folder.badge.questionmark"_s, {u"folder-important"_s, u"dialog-question"_s}},
+        {u"arrow.uturn.backward"_s, {u"edit-undo"_s, u"go-previous"_s}},
+        {u"link"_s, {u"emblem-symbolic-link"_s, u"insert-link"_s}},
     };
     return table;
 }
@@ -122,6 +124,17 @@ private:
             painter.drawRoundedRect(QRectF(1.5, 2.5, 13, 9), 1, 1);
             painter.drawLine(QPointF(8, 11.5), QPointF(8, 14));
             painter.drawLine(QPointF(5, 14), QPointF(11, 14));
+        } else if (m_symbol == u"arrow.uturn.backward") {
+            QPainterPath turn;
+            turn.moveTo(5, 6.5);
+            turn.lineTo(10, 6.5);
+            turn.cubicTo(15, 6.5, 15, 13.5, 10, 13.5);
+            turn.lineTo(6, 13.5);
+            painter.drawPath(turn);
+            painter.drawPolyline(QPolygonF({{7.5, 3.5}, {4.5, 6.5}, {7.5, 9.5}}));
+        } else if (m_symbol == u"link") {
+            painter.drawRoundedRect(QRectF(1.5, 5.5, 7.5, 5), 2.5, 2.5);
+            painter.drawRoundedRect(QRectF(7, 5.5, 7.5, 5), 2.5, 2.5);
         } else if (m_symbol == u"folder") {
             painter.drawPolygon(
                 QPolygonF({{1.5, 4}, {6, 4}, {7.5, 5.5}, {14.5, 5.5}, {14.5, 13}, {1.5, 13}}));
