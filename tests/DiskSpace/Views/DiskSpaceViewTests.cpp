@@ -293,5 +293,330 @@ TEST(DiskSpaceView, ErrorAndEmptyFolderReplaceTheList)
     EXPECT_TRUE(parent.table->hasFocus());
 }
 
+TEST(DiskSpaceView, TableFollowsTheItemsWithoutResetsWithinARun)
+{
+    ScriptedScan scripted;
+    Report report(scripted.scan());
+    QAbstractItemModelTester tester(report.table->model(),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy resets(report.table->model(), &QAbstractItemModel::modelReset);
+
+    // The tester walks the whole table after each change; the 10,000 items of the yield test
+    // below are checked against the report without it.
+    constexpr int count = 1'000;
+    std::vector<DiskSpaceEvent> events{DiskSpaceEvent::makeChildCount(count + 1)};
+    for (int i = 0; i < count; ++i)
+        events.push_back(item(u"f%1"_s.arg(i), int64_t(i) * 7919 % 1009 * 512));
+    events.push_back(item(u"sub"_s, 1, true));
+    scripted.send(events, true);
+    deliver();
+    ASSERT_FALSE(report.model->isCalculating());
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(report.tableIDs(), report.modelIDs());
+    ASSERT_TRUE(report.model->cursorID());
+    EXPECT_EQ(report.tableIDs().at(report.currentRow()), *report.model->cursorID());
+
+    // Marked rows deleted elsewhere go as runs of removed rows; the cursor row goes with them
+    // and the table's current row follows the cursor to the next one.
+    const QString cursor = *report.model->cursorID();
+    report.model->setCursorID(report.modelIDs().at(10));
+    QList<FileURL> trashed;
+    for (const int row : {3, 4, 5, 10, 11, 500})
+        trashed.append(FileURL::fromPath(report.modelIDs().at(row)));
+    const QString next = report.modelIDs().at(12);
+    report.model->removeTrashed(trashed);
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(report.tableIDs(), report.modelIDs());
+    EXPECT_EQ(report.model->cursorID(), next);
+    EXPECT_EQ(report.tableIDs().at(report.currentRow()), next);
+    EXPECT_EQ(report.model->items().size(), count + 1 - 6);
+    EXPECT_NE(cursor, QString());
+
+    // Into "sub" and back: one reset for each new folder, then rows again one by one.
+    report.model->setCursorID(root + u"/sub"_s);
+    QTest::keyClick(report.window(), Qt::Key_Return);
+    EXPECT_EQ(resets.count(), 1);
+    ASSERT_EQ(scripted.runs->size(), 2u);
+    scripted.send({DiskSpaceEvent::makeChildCount(2), item(u"x"_s, 10, false, 0, root + u"/sub"_s),
+                   item(u"y"_s, 20, false, 0, root + u"/sub"_s)},
+                  true);
+    deliver();
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(report.tableIDs(), QStringList({u".."_s, root + u"/sub/y"_s, root + u"/sub/x"_s}));
+    // The first item to arrive took the cursor.
+    EXPECT_EQ(report.currentRow(), 2);
+    EXPECT_EQ(report.model->cursorID(), root + u"/sub/x"_s);
+
+    EXPECT_TRUE(report.model->backspaceKeyPressed());
+    EXPECT_EQ(resets.count(), 2);
+    scripted.send(
+        {DiskSpaceEvent::makeChildCount(2), item(u"big"_s, 1'000'000), item(u"sub"_s, 1, true)},
+        true);
+    deliver();
+    EXPECT_EQ(resets.count(), 2);
+    EXPECT_EQ(report.tableIDs(), report.modelIDs());
+    // The cursor comes back to the folder that was opened.
+    EXPECT_EQ(report.tableIDs().at(report.currentRow()), root + u"/sub"_s);
+}
+
+TEST(DiskSpaceView, ReturnsToTheEventLoopWhileABufferedScanIsApplied)
+{
+    ScriptedScan scripted;
+    scripted.frozenClock = false;
+    Report report(scripted.scan());
+    constexpr int count = 10'000;
+    QSignalSpy finished(report.model.get(), &DiskSpaceModel::isCalculatingChanged);
+    std::optional<qsizetype> appliedAtTimer;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &timer,
+                     [&] { appliedAtTimer = report.model->items().size(); });
+    std::vector<DiskSpaceEvent> events{DiskSpaceEvent::makeChildCount(count)};
+    for (int i = 0; i < count; ++i)
+        events.push_back(item(u"f%1"_s.arg(i), int64_t(i % 97) * 4096));
+    timer.start(0);
+    scripted.send(events, true);
+    ASSERT_TRUE(finished.wait(60'000));
+    ASSERT_TRUE(appliedAtTimer);
+    EXPECT_LT(*appliedAtTimer, count);
+    EXPECT_EQ(report.model->items().size(), count);
+    EXPECT_EQ(report.tableIDs(), report.modelIDs());
+}
+
+// Mouse events as a pointer makes them, with the times the test chooses: a sequence of
+// presses within the double-click interval is one multi-click.
+void sendMouse(QWidget *viewport, QEvent::Type type, QPoint position, quint64 timestamp,
+               Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    const Qt::MouseButtons buttons =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, position, viewport->mapToGlobal(position), Qt::LeftButton, buttons,
+                      modifiers);
+    event.setTimestamp(timestamp);
+    QApplication::sendEvent(viewport, &event);
+}
+
+// A report of "root" listing the file "c", the folder "sub" (holding "deeper") and the folder
+// "b", in this order.
+struct PointerReport : Report
+{
+    explicit PointerReport(const ScriptedScan &scripted)
+        : Report(scripted.scan())
+        , scan(scripted)
+    {
+        listRoot();
+        QObject::connect(table, &QAbstractItemView::doubleClicked, table,
+                         [this] { ++doubleClicks; });
+        QObject::connect(table, &QAbstractItemView::clicked, table, [this] { ++clicks; });
+    }
+
+    void listRoot() const
+    {
+        scan.send({DiskSpaceEvent::makeChildCount(3), item(u"sub"_s, 3000, true),
+                   item(u"b"_s, 2000, true), item(u"c"_s, 5000)},
+                  true);
+        deliver();
+    }
+
+    // Lists the folder "sub" after a double click opened it: "..", then "deeper".
+    void listSub() const
+    {
+        scan.send(
+            {DiskSpaceEvent::makeChildCount(1), item(u"deeper"_s, 10, true, 0, root + u"/sub"_s)},
+            true);
+        deliver();
+    }
+
+    const ScriptedScan &scan;
+    int doubleClicks = 0;
+    int clicks = 0;
+};
+
+TEST(DiskSpaceView, ClicksMoveTheCursorAndDoubleClicksOpen)
+{
+    ScriptedScan scripted;
+    PointerReport report(scripted);
+    QWidget *viewport = report.table->viewport();
+
+    QTest::mouseClick(report.window(), Qt::LeftButton, {}, report.inWindow(report.rowPoint(2)));
+    EXPECT_EQ(report.model->cursorID(), root + u"/b"_s);
+    EXPECT_EQ(report.currentRow(), 2);
+
+    // A double click on "sub": the cursor goes there and the folder opens; the table never
+    // sees the second click, nor the release that ends it.
+    QTest::mouseDClick(report.window(), Qt::LeftButton, {}, report.inWindow(report.rowPoint(1)));
+    EXPECT_EQ(report.model->directoryPath(), root + u"/sub"_s);
+    EXPECT_EQ(report.doubleClicks, 0);
+    // The single click and the first click of the double click; a release reaching the table
+    // would make it three.
+    EXPECT_EQ(report.clicks, 2);
+    report.listSub();
+    EXPECT_EQ(report.tableIDs(), QStringList({u".."_s, root + u"/sub/deeper"_s}));
+
+    // A third press of the same sequence acts again, on the row now under the pointer: in the
+    // folder just opened, "deeper".
+    ASSERT_TRUE(report.model->backspaceKeyPressed());
+    report.listRoot();
+    constexpr quint64 start = 1'000'000;
+    const QPoint point = report.rowPoint(1);
+    sendMouse(viewport, QEvent::MouseButtonPress, point, start);
+    sendMouse(viewport, QEvent::MouseButtonRelease, point, start + 10);
+    sendMouse(viewport, QEvent::MouseButtonDblClick, point, start + 100);
+    sendMouse(viewport, QEvent::MouseButtonRelease, point, start + 110);
+    EXPECT_EQ(report.model->directoryPath(), root + u"/sub"_s);
+    report.listSub();
+    sendMouse(viewport, QEvent::MouseButtonPress, point, start + 200);
+    EXPECT_EQ(report.model->directoryPath(), root + u"/sub/deeper"_s);
+    sendMouse(viewport, QEvent::MouseButtonRelease, point, start + 210);
+    EXPECT_EQ(report.doubleClicks, 0);
+    // The same press later on starts a new sequence: a click only.
+    sendMouse(viewport, QEvent::MouseButtonPress, point, start + 2000);
+    EXPECT_EQ(report.model->directoryPath(), root + u"/sub/deeper"_s);
+}
+
+TEST(DiskSpaceView, ClicksWithModifiersOrOffTheRowsDoNothing)
+{
+    struct Case
+    {
+        const char *name;
+        Qt::KeyboardModifiers modifiers;
+        bool belowTheRows;
+    };
+    const Case cases[] = {
+        {"Ctrl", Qt::ControlModifier, false},
+        {"Shift", Qt::ShiftModifier, false},
+        {"Alt", Qt::AltModifier, false},
+        {"Meta", Qt::MetaModifier, false},
+        {"below the last row", Qt::NoModifier, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedScan scripted;
+        PointerReport report(scripted);
+        report.model->setCursorID(root + u"/c"_s);
+        QSignalSpy cursorChanges(report.model.get(), &DiskSpaceModel::cursorIDChanged);
+        const QPoint point =
+            c.belowTheRows ? QPoint(report.rowPoint(2).x(), report.table->viewport()->height() - 4)
+                           : report.rowPoint(1);
+        QTest::mouseDClick(report.window(), Qt::LeftButton, c.modifiers, report.inWindow(point));
+        EXPECT_EQ(report.model->directoryPath(), root);
+        if (c.belowTheRows)
+            EXPECT_EQ(cursorChanges.count(), 0);
+    }
+
+    // The header is not the viewport: a double click on it opens nothing.
+    ScriptedScan scripted;
+    PointerReport report(scripted);
+    report.model->setCursorID(root + u"/sub"_s);
+    QHeaderView *header = report.table->horizontalHeader();
+    QTest::mouseDClick(report.window(), Qt::LeftButton, {},
+                       header->mapTo(report.view.get(), header->rect().center()));
+    EXPECT_EQ(report.model->directoryPath(), root);
+    EXPECT_EQ(report.model->cursorID(), root + u"/sub"_s);
+}
+
+TEST(DiskSpaceView, ReturnOpensFoldersOnlyAndArrowsMoveTheCursor)
+{
+    ScriptedScan scripted;
+    Report report(scripted.scan());
+    scripted.send({DiskSpaceEvent::makeChildCount(3), item(u"sub"_s, 3000, true),
+                   DiskSpaceEvent::makeItem(
+                       DiskSpaceItem{root + u"/link"_s, u"link"_s, false, true, 2000, 0}, 0),
+                   item(u"file"_s, 1000)},
+                  true);
+    deliver();
+    ASSERT_EQ(report.model->cursorID(), root + u"/sub"_s);
+    QTest::keyClick(report.window(), Qt::Key_Down);
+    EXPECT_EQ(report.model->cursorID(), root + u"/link"_s);
+    QTest::keyClick(report.window(), Qt::Key_Return);
+    QTest::keyClick(report.window(), Qt::Key_Down);
+    EXPECT_EQ(report.model->cursorID(), root + u"/file"_s);
+    QTest::keyClick(report.window(), Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(report.model->directoryPath(), root);
+    EXPECT_EQ(scripted.runs->size(), 1u);
+    // The link shows the link glyph, not the folder's.
+    EXPECT_EQ(report.table->model()->index(1, 0).data(DiskSpaceTableModel::SymbolRole), u"link"_s);
+
+    QTest::keyClick(report.window(), Qt::Key_Up);
+    QTest::keyClick(report.window(), Qt::Key_Up);
+    QTest::keyClick(report.window(), Qt::Key_Return);
+    EXPECT_EQ(report.model->directoryPath(), root + u"/sub"_s);
+    scripted.send({DiskSpaceEvent::makeChildCount(1), item(u"x"_s, 1, false, 0, root + u"/sub"_s)},
+                  true);
+    deliver();
+    // On "..", Return goes back.
+    report.model->setCursorID(u".."_s);
+    EXPECT_EQ(report.currentRow(), 0);
+    EXPECT_EQ(report.table->model()->index(0, 0).data(DiskSpaceTableModel::SymbolRole),
+              u"arrow.uturn.backward"_s);
+    EXPECT_EQ(report.table->model()->index(0, 1).data(), QString());
+    QTest::keyClick(report.window(), Qt::Key_Return);
+    EXPECT_EQ(report.model->directoryPath(), root);
+}
+
+TEST(DiskSpaceView, SizeColumnKeepsItsWidthWhenNarrowed)
+{
+    ScriptedScan scripted;
+    Report report(scripted.scan());
+    scripted.send({DiskSpaceEvent::makeChildCount(1),
+                   item(u"a name much longer than the narrowed panel"_s, 1000)},
+                  true);
+    deliver();
+    const QHeaderView *header = report.table->horizontalHeader();
+    EXPECT_EQ(header->sectionSize(1), DiskSpaceView::sizeColumnWidth);
+    EXPECT_GT(header->sectionSize(0), header->sectionSize(1));
+    EXPECT_EQ(header->model()->headerData(0, Qt::Horizontal), u"Name"_s);
+    EXPECT_EQ(header->model()->headerData(1, Qt::Horizontal), u"Size"_s);
+    report.view->resize(120, 400);
+    QCoreApplication::processEvents();
+    EXPECT_GE(header->sectionSize(1), DiskSpaceView::minimumSizeColumnWidth);
+}
+
+TEST(DiskSpaceView, VanishedSubfolderShowsTheSystemsReason)
+{
+    Testing::TestTree tree({"a.bin", "gone/inner.txt", "kept/"});
+    tree.write("a.bin", QByteArray(64 * 1024, 'x'));
+    tree.write("gone/inner.txt", QByteArray(32 * 1024, 'y'));
+    auto model = std::make_shared<DiskSpaceModel>(tree.url());
+    int closes = 0;
+    DiskSpaceView view(model, [&] { ++closes; });
+    view.resize(600, 800);
+    QSignalSpy calculating(model.get(), &DiskSpaceModel::isCalculatingChanged);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    view.setFocus();
+    while (model->isCalculating())
+        ASSERT_TRUE(calculating.wait(10'000));
+    ASSERT_EQ(model->items().size(), 3);
+
+    // Nothing is watched: the rows stay after the folder goes.
+    Testing::removeTree(tree.path("gone"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model->items().size(), 3);
+    model->setCursorID(QString::fromUtf8(tree.path("gone")));
+    QTest::keyClick(view.windowHandle(), Qt::Key_Return);
+    while (model->isCalculating())
+        ASSERT_TRUE(calculating.wait(10'000));
+    auto *unavailable = view.findChild<ContentUnavailableView *>();
+    ASSERT_TRUE(unavailable->isVisibleTo(&view));
+    EXPECT_EQ(unavailable->title(), u"No such file or directory");
+    EXPECT_EQ(unavailable->description(), u"The folder could not be read.");
+    EXPECT_TRUE(view.hasFocus());
+    QTest::keyClick(view.windowHandle(), Qt::Key_Space);
+    EXPECT_EQ(closes, 0);
+
+    // Back in the first folder, the list and its cursor on the vanished folder's place.
+    EXPECT_TRUE(model->backspaceKeyPressed());
+    while (model->isCalculating())
+        ASSERT_TRUE(calculating.wait(10'000));
+    EXPECT_FALSE(unavailable->isVisibleTo(&view));
+    EXPECT_EQ(model->items().size(), 2);
+    EXPECT_TRUE(view.findChild<QTableView *>()->hasFocus());
+
+    // Close hands over and leaves the rest to its caller.
+    QTest::mouseClick(view.findChildren<QPushButton *>().constFirst(), Qt::LeftButton);
+    EXPECT_EQ(closes, 1);
+}
+
 } // namespace
 } // namespace Bifold
