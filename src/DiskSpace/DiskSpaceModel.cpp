@@ -99,12 +99,14 @@ void DiskSpaceModel::resetItems()
     if (m_order.empty() && hasParentRow == m_hasParentRow) {
         // Nothing listed, but the store may still hold removed items.
         m_store.clear();
+        m_sortKeys.clear();
         m_storeIndex.clear();
         return;
     }
     const bool hadItems = !m_order.empty();
     Q_EMIT itemsAboutToBeReset();
     m_store.clear();
+    m_sortKeys.clear();
     m_order.clear();
     m_storeIndex.clear();
     m_hasParentRow = hasParentRow;
@@ -278,52 +280,49 @@ void DiskSpaceModel::apply(const DiskSpaceEvent &event)
     }
 }
 
-bool DiskSpaceModel::precedes(const DiskSpaceItem &item, const DiskSpaceItem &other) const
+bool DiskSpaceModel::precedes(uint32_t stored, uint32_t other) const
 {
-    if (item.byteCount != other.byteCount)
-        return item.byteCount > other.byteCount;
-    return compareNames(item.name, other.name) < 0;
-}
-
-int DiskSpaceModel::compareNames(const QString &name, const QString &other) const
-{
-    // Case and width are ignored first, but decide between names that are otherwise equal;
-    // only names that are still equal then (canonically equivalent spellings) fall back to
-    // their code units, so that just identical names keep their arrival order.
-    if (const int order = m_collator.compare(name, other); order != 0)
-        return order;
-    if (const int order = m_tieCollator.compare(name, other); order != 0)
-        return order;
-    return QString::compare(name, other);
+    const DiskSpaceItem &item = m_store[stored];
+    const DiskSpaceItem &otherItem = m_store[other];
+    if (item.byteCount != otherItem.byteCount)
+        return item.byteCount > otherItem.byteCount;
+    // Case and width are ignored first, through the sort keys made once per item, but decide
+    // between names that are otherwise equal; only names that are still equal then
+    // (canonically equivalent spellings) fall back to their code units, so that just identical
+    // names keep their arrival order.
+    if (const int order = m_sortKeys[stored].compare(m_sortKeys[other]); order != 0)
+        return order < 0;
+    if (const int order = m_tieCollator.compare(item.name, otherItem.name); order != 0)
+        return order < 0;
+    return QString::compare(item.name, otherItem.name) < 0;
 }
 
 bool DiskSpaceModel::comesBefore(uint32_t stored, uint32_t other) const
 {
-    const DiskSpaceItem &item = m_store[stored];
-    const DiskSpaceItem &otherItem = m_store[other];
-    if (precedes(item, otherItem))
+    if (precedes(stored, other))
         return true;
-    if (precedes(otherItem, item))
+    if (precedes(other, stored))
         return false;
     return stored < other;
 }
 
 void DiskSpaceModel::insert(DiskSpaceItem item)
 {
+    const auto stored = uint32_t(m_store.size());
+    if (!m_storeIndex.contains(item.id))
+        m_storeIndex.insert(item.id, stored);
+    m_sortKeys.push_back(m_collator.sortKey(item.name));
+    m_store.push_back(std::move(item));
     // The first position whose item the new one precedes: equal items keep arrival order.
     std::size_t lower = 0;
     std::size_t upper = m_order.size();
     while (lower < upper) {
         const std::size_t middle = (lower + upper) / 2;
-        if (precedes(item, m_store[m_order[middle]]))
+        if (precedes(stored, m_order[middle]))
             upper = middle;
         else
             lower = middle + 1;
     }
-    const auto stored = uint32_t(m_store.size());
-    if (!m_storeIndex.contains(item.id))
-        m_storeIndex.insert(item.id, stored);
-    m_store.push_back(std::move(item));
     Q_EMIT itemAboutToBeInserted(qsizetype(lower));
     m_order.insert(m_order.begin() + std::ptrdiff_t(lower), stored);
     Q_EMIT itemInserted(qsizetype(lower));

@@ -161,10 +161,10 @@ private:
 
     void apply(const DiskSpaceEvent &event);
     void insert(DiskSpaceItem item);
-    [[nodiscard]] bool precedes(const DiskSpaceItem &item, const DiskSpaceItem &other) const;
+    // Whether one stored item sorts before another: larger first, then by name.
+    [[nodiscard]] bool precedes(uint32_t stored, uint32_t other) const;
     // Report order of two stored items: by precedes(), then in order of arrival.
     [[nodiscard]] bool comesBefore(uint32_t stored, uint32_t other) const;
-    [[nodiscard]] int compareNames(const QString &name, const QString &other) const;
     void rebuildSummary();
     void finishRun();
     void show(const FileURL &directory, std::optional<QString> restoring);
@@ -190,6 +190,8 @@ private:
     // The items of this run in order of arrival, never moved: an insertion moves only 4-byte
     // indexes in m_order, the report order, and removed items stay behind until the next run.
     std::vector<DiskSpaceItem> m_store;
+    // The m_collator sort key of each stored item's name, beside it.
+    std::vector<QCollatorSortKey> m_sortKeys;
     std::vector<uint32_t> m_order;
     // Listed ids to their place in m_store (the first of the run, should an id come twice).
     QHash<QString, uint32_t> m_storeIndex;

@@ -306,14 +306,21 @@ DiskSpaceView::DiskSpaceView(std::shared_ptr<DiskSpaceModel> shared,
     });
     connect(m_stopButton, &QPushButton::clicked, this, [this] { m_report->stopButtonTapped(); });
 
-    connect(report, &DiskSpaceModel::summaryChanged, this, &DiskSpaceView::updateSummary);
-    connect(report, &DiskSpaceModel::isCalculatingChanged, this, [this] {
+    // A scan changes the totals and the progress with every item, thousands of times between
+    // two paints: the texts are set once per turn of the event loop, just before it paints.
+    m_refresh.setSingleShot(true);
+    m_refresh.setInterval(0);
+    connect(&m_refresh, &QTimer::timeout, this, [this] {
         updateSummary();
         updateProgress();
+    });
+    connect(report, &DiskSpaceModel::summaryChanged, this, &DiskSpaceView::scheduleRefresh);
+    connect(report, &DiskSpaceModel::isCalculatingChanged, this, [this] {
+        scheduleRefresh();
         updateContent();
     });
     connect(report, &DiskSpaceModel::progressChanged, this, [this] {
-        updateProgress();
+        scheduleRefresh();
         updateContent();
     });
     connect(report, &DiskSpaceModel::errorMessageChanged, this, &DiskSpaceView::updateContent);
@@ -361,6 +368,12 @@ void DiskSpaceView::startTask()
     [](std::shared_ptr<DiskSpaceModel> report, std::stop_token stop) -> QCoro::Task<> {
         co_await report->task(std::move(stop));
     }(m_report, m_taskStop.get_token());
+}
+
+void DiskSpaceView::scheduleRefresh()
+{
+    if (!m_refresh.isActive())
+        m_refresh.start();
 }
 
 void DiskSpaceView::updateSummary()

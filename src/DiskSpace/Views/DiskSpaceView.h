@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -60,6 +61,7 @@ protected:
 
 private:
     void startTask();
+    void scheduleRefresh();
     void updateSummary();
     void updateProgress();
     void updateContent();
@@ -71,6 +73,7 @@ private:
     std::stop_source m_taskStop;
     bool m_didStart = false;
     bool m_isShowingCursor = false;
+    QTimer m_refresh;
 
     PlainTextLabel *m_total = nullptr;
     QList<PlainTextLabel *> m_details;

@@ -66,9 +66,12 @@ DiskSpaceEvent item(const QString &name, int64_t size, bool isDirectory = false,
         DiskSpaceItem{folder + u'/' + name, name, isDirectory, false, size, 0}, unread);
 }
 
+// Resumes the report's waiting run, which applies everything sent so far, then lets the view
+// set its texts as it does once per turn of the event loop.
 void deliver()
 {
     QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
 }
 
 // A report in a 600 x 800 window, shown, so that its first run has started.
