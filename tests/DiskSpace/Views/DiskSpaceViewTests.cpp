@@ -621,5 +621,44 @@ TEST(DiskSpaceView, VanishedSubfolderShowsTheSystemsReason)
     EXPECT_EQ(closes, 1);
 }
 
+// How many pixels of a region of the list are clearly red.
+int redPixels(const QImage &image, const QRect &region)
+{
+    int count = 0;
+    for (int y = region.top(); y <= region.bottom(); ++y) {
+        for (int x = region.left(); x <= region.right(); ++x) {
+            const QColor color = image.pixelColor(x, y);
+            count += color.red() > 200 && color.green() < 80 && color.blue() < 80 ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+TEST(DiskSpaceView, MarkedRowsShowARedDotAndNameOnly)
+{
+    ScriptedScan scripted;
+    Report report(scripted.scan());
+    scripted.send(
+        {DiskSpaceEvent::makeChildCount(2), item(u"marked"_s, 2000), item(u"plain"_s, 1000)}, true);
+    deliver();
+    report.model->setCursorID(root + u"/marked"_s);
+    report.model->spaceKeyPressed();
+    EXPECT_EQ(report.model->cursorID(), root + u"/plain"_s);
+    EXPECT_EQ(report.currentRow(), 1);
+    auto *model = report.table->model();
+    EXPECT_TRUE(model->index(0, 0).data(DiskSpaceTableModel::MarkedRole).toBool());
+    EXPECT_FALSE(model->index(1, 0).data(DiskSpaceTableModel::MarkedRole).toBool());
+
+    const QImage image = report.table->viewport()->grab().toImage();
+    const qreal ratio = image.devicePixelRatio();
+    const auto pixels = [&](int row, int column) {
+        const QRect cell = report.table->visualRect(model->index(row, column));
+        return QRect((cell.topLeft() * ratio), cell.size() * ratio);
+    };
+    EXPECT_GT(redPixels(image, pixels(0, 0)), 20);
+    EXPECT_EQ(redPixels(image, pixels(0, 1)), 0);
+    EXPECT_EQ(redPixels(image, pixels(1, 0)), 0);
+}
+
 } // namespace
 } // namespace Bifold
