@@ -1,7 +1,7 @@
 #include "SpotlightView.h"
 
+#include "Bifold/ViewSupport/SystemImage.h"
 #include "Spotlight/SpotlightViewModel.h"
-#include "Spotlight/Views/SystemImage.h"
 
 #include <QAbstractListModel>
 #include <QApplication>

@@ -4,7 +4,6 @@
 #include "Bifold/Database/DatabasePool.h"
 #include "Bifold/Database/FavoriteFolder.h"
 #include "Spotlight/SpotlightViewModel.h"
-#include "Spotlight/Views/SystemImage.h"
 #include "TestSupport/Coroutines.h"
 
 #include <QApplication>
@@ -300,24 +299,6 @@ TEST(SpotlightView, AClickPerformsTheClickedRowWithoutMovingTheHighlight)
     QTest::mouseClick(launcher.list->viewport(), Qt::LeftButton, {}, third.center());
     EXPECT_THAT(launcher.performed, ElementsAre(u"Downloads"_s));
     EXPECT_EQ(launcher.selectedTitle(), u"Desktop"_s);
-}
-
-TEST(SystemImage, DrawsEveryStoredSymbolAndUnknownNames)
-{
-    for (const QString &symbol :
-         {u"magnifyingglass"_s, u"house"_s, u"doc.text"_s, u"arrow.down.circle"_s,
-          u"desktopcomputer"_s, u"folder"_s, u"star"_s, u"terminal"_s, u"internaldrive"_s,
-          u"no.such.symbol"_s}) {
-        SCOPED_TRACE(symbol.toStdString());
-        const QImage image = systemImage(symbol).pixmap(20, 20).toImage();
-        ASSERT_FALSE(image.isNull());
-        bool drawn = false;
-        for (int y = 0; y < image.height() && !drawn; ++y) {
-            for (int x = 0; x < image.width() && !drawn; ++x)
-                drawn = qAlpha(image.pixel(x, y)) > 0;
-        }
-        EXPECT_TRUE(drawn);
-    }
 }
 
 } // namespace

@@ -30,6 +30,12 @@ const QHash<QString, QStringList> &themeNameTable()
         {u"star"_s, {u"starred"_s, u"emblem-favorite"_s}},
         {u"terminal"_s, {u"utilities-terminal"_s}},
         {u"internaldrive"_s, {u"drive-harddisk"_s}},
+        {u"doc"_s, {u"text-x-generic"_s, u"document"_s}},
+        {u"doc.richtext"_s, {u"application-pdf"_s, u"x-office-document"_s}},
+        {u"photo"_s, {u"image-x-generic"_s}},
+        {u"tablecells"_s, {u"x-office-spreadsheet"_s, u"text-csv"_s}},
+        {u"music.note"_s, {u"audio-x-generic"_s}},
+        {u"folder.badge.questionmark"_s, {u"folder-important"_s, u"dialog-question"_s}},
     };
     return table;
 }
@@ -78,10 +84,36 @@ private:
         } else if (m_symbol == u"house") {
             painter.drawPolygon(
                 QPolygonF({{2, 8}, {8, 2.5}, {14, 8}, {12.5, 8}, {12.5, 14}, {3.5, 14}, {3.5, 8}}));
-        } else if (m_symbol == u"doc.text") {
+        } else if (m_symbol == u"doc.text" || m_symbol == u"doc.richtext") {
             painter.drawRoundedRect(QRectF(3.5, 1.5, 9, 13), 1.5, 1.5);
             for (const qreal y : {5.0, 8.0, 11.0})
                 painter.drawLine(QPointF(6, y), QPointF(10, y));
+        } else if (m_symbol == u"doc") {
+            painter.drawPolygon(
+                QPolygonF({{3.5, 1.5}, {9.5, 1.5}, {12.5, 4.5}, {12.5, 14.5}, {3.5, 14.5}}));
+            painter.drawPolyline(QPolygonF({{9.5, 1.5}, {9.5, 4.5}, {12.5, 4.5}}));
+        } else if (m_symbol == u"photo") {
+            painter.drawRoundedRect(QRectF(1.5, 3, 13, 10), 1.5, 1.5);
+            painter.drawPolyline(
+                QPolygonF({{1.5, 11.5}, {6, 7.5}, {9, 10}, {11, 8.5}, {14.5, 11.5}}));
+            painter.drawEllipse(QPointF(11, 5.8), 1, 1);
+        } else if (m_symbol == u"tablecells") {
+            painter.drawRoundedRect(QRectF(1.5, 2.5, 13, 11), 1, 1);
+            painter.drawLine(QPointF(1.5, 6.2), QPointF(14.5, 6.2));
+            painter.drawLine(QPointF(1.5, 9.8), QPointF(14.5, 9.8));
+            painter.drawLine(QPointF(8, 2.5), QPointF(8, 13.5));
+        } else if (m_symbol == u"music.note") {
+            painter.drawEllipse(QPointF(5, 12), 2, 1.6);
+            painter.drawPolyline(QPolygonF({{7, 12}, {7, 2.5}, {13, 1.5}, {13, 4}, {7, 5}}));
+        } else if (m_symbol == u"folder.badge.questionmark") {
+            painter.drawPolygon(
+                QPolygonF({{1.5, 4}, {6, 4}, {7.5, 5.5}, {14.5, 5.5}, {14.5, 13}, {1.5, 13}}));
+            QPainterPath question;
+            question.moveTo(6.5, 8);
+            question.cubicTo(6.5, 6.6, 9.5, 6.6, 9.5, 8);
+            question.cubicTo(9.5, 9, 8, 9, 8, 10.2);
+            painter.drawPath(question);
+            painter.drawPoint(QPointF(8, 11.8));
         } else if (m_symbol == u"arrow.down.circle") {
             painter.drawEllipse(QPointF(8, 8), 6.5, 6.5);
             painter.drawLine(QPointF(8, 4.5), QPointF(8, 11));
