@@ -269,11 +269,16 @@ TEST(MarkdownDocument, APictureNamedManyTimesIsReadOnce)
     QString markdown;
     for (int index = 0; index < 1000; ++index)
         markdown += QStringLiteral("![p%1](pic.png) ![p%1](./pic.png)\n\n").arg(index);
-    const QList<MarkdownBlock> blocks = MarkdownDocument::blocks(markdown, tree.url(""), noStop);
+    const QList<MarkdownBlock> blocks =
+        MarkdownDocument::blocks(markdown, tree.url("pic.png").deletingLastPathComponent(), noStop);
     ASSERT_EQ(blocks.size(), 2000);
-    const char *shared = std::get<MarkdownBlock::Image>(blocks[0].content).data->constData();
-    for (const MarkdownBlock &block : blocks)
-        ASSERT_EQ(std::get<MarkdownBlock::Image>(block.content).data->constData(), shared);
+    const std::optional<QByteArray> &first = std::get<MarkdownBlock::Image>(blocks[0].content).data;
+    ASSERT_TRUE(first.has_value());
+    for (const MarkdownBlock &block : blocks) {
+        const std::optional<QByteArray> &data = std::get<MarkdownBlock::Image>(block.content).data;
+        ASSERT_TRUE(data.has_value());
+        ASSERT_EQ(data->constData(), first->constData());
+    }
 }
 
 TEST(MarkdownImageFiles, LimitsPerFileAndPerDocumentInOrder)
