@@ -1,6 +1,6 @@
 #include "MarkdownImageFiles.h"
 
-#include "Bifold/Listing/DiskErrors.h"
+#include "Bifold/Support/DiskErrors.h"
 #include "Bifold/Listing/RegularFiles.h"
 
 #include <QBuffer>

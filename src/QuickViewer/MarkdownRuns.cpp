@@ -1,6 +1,6 @@
 #include "MarkdownRuns.h"
 
-#include "Bifold/Listing/DiskErrors.h"
+#include "Bifold/Support/DiskErrors.h"
 #include "QuickViewer/MarkdownEntities.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "QuickViewer/MarkdownDocument.h"
 
-#include "Bifold/Listing/DiskErrors.h"
+#include "Bifold/Support/DiskErrors.h"
 #include "QuickViewer/MarkdownImageFiles.h"
 #include "QuickViewer/MarkdownRuns.h"
 #include "TestSupport/TestTree.h"

@@ -1,6 +1,6 @@
 #include "RegularFiles.h"
 
-#include "Bifold/Listing/DiskErrors.h"
+#include "Bifold/Support/DiskErrors.h"
 #include "Bifold/Support/SystemError.h"
 
 #include <fcntl.h>
