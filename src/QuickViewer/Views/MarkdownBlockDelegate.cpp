@@ -45,9 +45,10 @@ MarkdownBlockDelegate::MarkdownBlockDelegate(QObject *parent)
 
 MarkdownBlockDelegate::~MarkdownBlockDelegate() = default;
 
-void MarkdownBlockDelegate::setBlocks(QList<MarkdownBlock> blocks, const QAbstractItemModel *model)
+void MarkdownBlockDelegate::setBlocks(const MarkdownBlockListModel *model)
 {
-    m_blocks = std::move(blocks);
+    m_blocks = model->blocks();
+    m_rows = model->listRows();
     m_model = model;
     m_pictures.clear();
     m_undecodable.clear();
@@ -60,7 +61,7 @@ void MarkdownBlockDelegate::setWidth(int width)
     if (width == m_width)
         return;
     m_width = width;
-    m_heights.fill(-1, m_blocks.size());
+    m_heights.fill(-1, m_rows.size());
 }
 
 void MarkdownBlockDelegate::setStyle(const QFont &font, const QPalette &palette,
@@ -78,8 +79,9 @@ void MarkdownBlockDelegate::forgetLayouts()
 {
     ++m_generation;
     m_renderings.clear();
+    m_tableColumns.clear();
     m_decoding.clear();
-    m_heights.fill(-1, m_blocks.size());
+    m_heights.fill(-1, m_rows.size());
 }
 
 void MarkdownBlockDelegate::setSelection(std::optional<Selection> selection)
@@ -94,23 +96,38 @@ QPoint MarkdownBlockDelegate::blockOrigin(int row)
 
 MarkdownBlockRendering *MarkdownBlockDelegate::rendering(int row)
 {
-    if (row < 0 || row >= m_blocks.size())
+    if (row < 0 || row >= m_rows.size())
         return nullptr;
     MarkdownBlockRendering *found = m_renderings.object(row);
     if (!found) {
-        found = new MarkdownBlockRendering(m_blocks[row], m_font, m_palette);
-        if (m_undecodable.contains(row))
-            found->dropPicture();
+        found = newRendering(row);
         m_renderings.insert(row, found);
     }
     found->layOut(std::max(1, m_width - 2 * Style::listPadding));
     return found;
 }
 
+MarkdownBlockRendering *MarkdownBlockDelegate::newRendering(int row)
+{
+    const MarkdownListRow listRow = m_rows[row];
+    const MarkdownBlock &block = m_blocks[listRow.block];
+    if (listRow.tableRow >= 0) {
+        const auto &table = std::get<MarkdownTable>(block.content);
+        std::shared_ptr<const MarkdownTableColumns> &columns = m_tableColumns[listRow.block];
+        if (!columns)
+            columns = std::make_shared<const MarkdownTableColumns>(table, m_font);
+        return new MarkdownBlockRendering(table, listRow.tableRow, columns, m_font, m_palette);
+    }
+    auto *rendering = new MarkdownBlockRendering(block, m_font, m_palette);
+    if (m_undecodable.contains(row))
+        rendering->dropPicture();
+    return rendering;
+}
+
 QSize MarkdownBlockDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
 {
     const int row = index.row();
-    if (row < 0 || row >= m_blocks.size())
+    if (row < 0 || row >= m_rows.size())
         return {};
     if (m_heights[row] < 0) {
         // Measuring builds or reuses the block's document; nothing else changes.
@@ -118,11 +135,14 @@ QSize MarkdownBlockDelegate::sizeHint(const QStyleOptionViewItem &, const QModel
         m_heights[row] = static_cast<int>(std::ceil(self->rendering(row)->height()));
     }
     const int blockHeight = m_heights[row];
-    const bool isLast = row + 1 == m_blocks.size();
+    const bool isLast = row + 1 == m_rows.size();
+    // The rows of one table meet: the spacing between them lies inside the table's box.
+    const bool continuesTable =
+        !isLast && m_rows[row].tableRow >= 0 && m_rows[row + 1].block == m_rows[row].block;
     int height = blockOrigin(row).y() + blockHeight;
     if (isLast)
         height += Style::listPadding;
-    else if (blockHeight > 0)
+    else if (blockHeight > 0 && !continuesTable)
         height += Style::blockSpacing;
     return {m_width, height};
 }
@@ -156,7 +176,7 @@ void MarkdownBlockDelegate::decodePicture(int row, const MarkdownBlockRendering 
 {
     if (m_decoding.contains(row))
         return;
-    const auto *image = std::get_if<MarkdownBlock::Image>(&m_blocks[row].content);
+    const auto *image = std::get_if<MarkdownBlock::Image>(&m_blocks[m_rows[row].block].content);
     if (!image || !image->data)
         return;
     m_decoding.insert(row);

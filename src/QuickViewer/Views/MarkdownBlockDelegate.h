@@ -1,7 +1,9 @@
 #pragma once
 
 #include "QuickViewer/MarkdownBlock.h"
+#include "QuickViewer/Views/MarkdownBlockListModel.h"
 #include "QuickViewer/Views/MarkdownBlockRendering.h"
+#include "QuickViewer/Views/MarkdownTableColumns.h"
 
 #include <QAbstractItemDelegate>
 #include <QCache>
@@ -12,6 +14,7 @@
 #include <QPalette>
 #include <QSet>
 
+#include <memory>
 #include <optional>
 
 namespace Bifold {
@@ -35,8 +38,8 @@ public:
     explicit MarkdownBlockDelegate(QObject *parent = nullptr);
     ~MarkdownBlockDelegate() override;
 
-    // The blocks the rows show; forgets everything kept for the blocks before.
-    void setBlocks(QList<MarkdownBlock> blocks, const QAbstractItemModel *model);
+    // The blocks the model's rows show; forgets everything kept for the blocks before.
+    void setBlocks(const MarkdownBlockListModel *model);
     // The list's viewport width; every row is as wide.
     void setWidth(int width);
     [[nodiscard]] int width() const noexcept { return m_width; }
@@ -45,8 +48,8 @@ public:
 
     // Where a block's own coordinates start inside its row.
     [[nodiscard]] static QPoint blockOrigin(int row);
-    // A row's block laid out at the current width; nothing for a row that does not exist. The
-    // pointer is valid until the next call.
+    // A row's block (or table row) laid out at the current width; nothing for a row that does
+    // not exist. The pointer is valid until the next call.
     [[nodiscard]] MarkdownBlockRendering *rendering(int row);
     // Keeps decoded pictures only for rows near those shown.
     void keepPicturesNear(int firstRow, int lastRow);
@@ -64,9 +67,11 @@ Q_SIGNALS:
 private:
     void forgetLayouts();
     void decodePicture(int row, const MarkdownBlockRendering &rendering);
+    [[nodiscard]] MarkdownBlockRendering *newRendering(int row);
 
     QList<MarkdownBlock> m_blocks;
-    const QAbstractItemModel *m_model = nullptr;
+    QList<MarkdownListRow> m_rows;
+    const MarkdownBlockListModel *m_model = nullptr;
     int m_width = 0;
     QFont m_font;
     QPalette m_palette;
@@ -74,6 +79,8 @@ private:
     std::optional<Selection> m_selection;
 
     mutable QCache<int, MarkdownBlockRendering> m_renderings;
+    // Per table block, the column widths all its rows share.
+    QHash<int, std::shared_ptr<const MarkdownTableColumns>> m_tableColumns;
     mutable QList<int> m_heights;
     QHash<int, QImage> m_pictures;
     mutable QSet<int> m_decoding;

@@ -54,9 +54,9 @@ void MarkdownBlockList::setBlocks(QList<MarkdownBlock> blocks)
     m_selection.reset();
     m_isSelecting = false;
     m_pressedLink.clear();
-    m_delegate->setWidth(viewport()->width());
-    m_delegate->setBlocks(blocks, m_model);
     m_model->setBlocks(std::move(blocks));
+    m_delegate->setWidth(viewport()->width());
+    m_delegate->setBlocks(m_model);
 }
 
 void MarkdownBlockList::applyStyle()

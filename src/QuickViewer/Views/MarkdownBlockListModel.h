@@ -7,8 +7,19 @@
 
 namespace Bifold {
 
-// The rows of the Markdown block list: one per block. Its display and accessible texts are the
-// block's plain text; a picture is announced by its alt text, or as "Image" without one.
+// One row of the Markdown block list: a block, or one row of a table block (a table has a list
+// row per table row, so that a long table is laid out only as far as it is shown).
+struct MarkdownListRow
+{
+    int block = 0;
+    int tableRow = -1;
+
+    friend bool operator==(const MarkdownListRow &, const MarkdownListRow &) = default;
+};
+
+// The rows of the Markdown block list. Their display and accessible texts are the block's plain
+// text (a table row's cells separated by tabs); a picture is announced by its alt text, or as
+// "Image" without one.
 class MarkdownBlockListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -17,6 +28,7 @@ public:
     explicit MarkdownBlockListModel(QObject *parent = nullptr);
 
     [[nodiscard]] const QList<MarkdownBlock> &blocks() const noexcept { return m_blocks; }
+    [[nodiscard]] const QList<MarkdownListRow> &listRows() const noexcept { return m_rows; }
     void setBlocks(QList<MarkdownBlock> blocks);
 
     [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
@@ -24,6 +36,7 @@ public:
 
 private:
     QList<MarkdownBlock> m_blocks;
+    QList<MarkdownListRow> m_rows;
 };
 
 } // namespace Bifold

@@ -1,6 +1,7 @@
 #include "MarkdownBlockRendering.h"
 
 #include "QuickViewer/Views/MarkdownBlockStyle.h"
+#include "QuickViewer/Views/MarkdownTableColumns.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontDatabase>
@@ -147,7 +148,7 @@ MarkdownBlockRendering::MarkdownBlockRendering(const MarkdownBlock &block, const
                 m_documentTop = Style::boxPadding;
                 m_documentRightInset = Style::boxPadding;
             } else if constexpr (std::is_same_v<Content, MarkdownTable>) {
-                buildTable(content, font);
+                Q_ASSERT_X(false, "MarkdownBlockRendering", "a table is drawn by its rows");
             } else if constexpr (std::is_same_v<Content, MarkdownBlock::Image>) {
                 m_alt = content.alt;
                 const QSizeF fitted = Style::fittedImageSize(QSizeF(content.size));
@@ -187,53 +188,70 @@ void MarkdownBlockRendering::buildAlt(const QString &alt)
     buildText(MarkdownText(alt), m_font, Style::color(m_palette, Style::Emphasis::secondary));
 }
 
-void MarkdownBlockRendering::buildTable(const MarkdownTable &table, const QFont &font)
+MarkdownBlockRendering::MarkdownBlockRendering(const MarkdownTable &table, int row,
+                                               std::shared_ptr<const MarkdownTableColumns> columns,
+                                               const QFont &font, const QPalette &palette)
+    : m_kind(Kind::tableRow)
+    , m_font(font)
+    , m_palette(palette)
+    , m_columns(std::move(columns))
+    , m_isFirstRow(row == 0)
+    , m_isLastRow(row + 1 == table.rows.size())
 {
-    const int rows = static_cast<int>(table.rows.size());
-    const int columns = rows == 0 ? 0 : static_cast<int>(table.rows.first().cells.size());
-    if (rows == 0 || columns == 0)
-        return;
-    m_kind = Kind::table;
+    const MarkdownTableRow &tableRow = table.rows[row];
+    const int count = m_columns->count();
     m_document = newDocument(font);
     QTextCursor cursor(m_document.get());
 
+    // The box's padding and the spacing between rows are the frame's margins, so that the
+    // pieces of the rows' backgrounds meet.
     QTextTableFormat format;
     format.setBorder(0);
     format.setBorderStyle(QTextFrameFormat::BorderStyle_None);
     format.setCellSpacing(0);
     format.setCellPadding(0);
-    format.setMargin(0);
-    format.setPadding(Style::boxPadding);
+    format.setPadding(0);
+    format.setLeftMargin(Style::boxPadding);
+    format.setRightMargin(Style::boxPadding);
+    format.setTopMargin(m_isFirstRow ? Style::boxPadding : 0);
+    format.setBottomMargin(m_isLastRow ? Style::boxPadding : Style::tableRowSpacing);
     format.setAlignment(Qt::AlignLeft);
-    QTextTable *grid = cursor.insertTable(rows, columns, format);
+    QTextTable *grid = cursor.insertTable(1, count, format);
 
-    QTextCharFormat regular;
-    regular.setForeground(Style::color(m_palette, Style::Emphasis::primary));
-    QTextCharFormat header = regular;
-    header.setFontWeight(QFont::DemiBold);
+    QTextCharFormat base;
+    base.setForeground(Style::color(palette, Style::Emphasis::primary));
+    if (tableRow.isHeader)
+        base.setFontWeight(QFont::DemiBold);
     const QFont monospaced = monospacedFont(font);
-    for (int row = 0; row < rows; ++row) {
-        const MarkdownTableRow &tableRow = table.rows[row];
-        for (int column = 0; column < columns && column < tableRow.cells.size(); ++column) {
-            const MarkdownTableCell &cell = tableRow.cells[column];
-            QTextTableCell gridCell = grid->cellAt(row, column);
-            // The spacing between columns and rows is the cells' own padding, so that the
-            // table's edges stay flush with its background's padding.
-            QTextTableCellFormat cellFormat = gridCell.format().toTableCellFormat();
-            cellFormat.setLeftPadding(0);
-            cellFormat.setTopPadding(0);
-            cellFormat.setRightPadding(column + 1 < columns ? Style::tableColumnSpacing : 0);
-            cellFormat.setBottomPadding(row + 1 < rows ? Style::tableRowSpacing : 0);
-            gridCell.setFormat(cellFormat);
+    for (int column = 0; column < count && column < tableRow.cells.size(); ++column) {
+        const MarkdownTableCell &cell = tableRow.cells[column];
+        QTextTableCell gridCell = grid->cellAt(0, column);
+        // The space between columns is the cells' own right padding.
+        QTextTableCellFormat cellFormat = gridCell.format().toTableCellFormat();
+        cellFormat.setLeftPadding(0);
+        cellFormat.setTopPadding(0);
+        cellFormat.setBottomPadding(0);
+        cellFormat.setRightPadding(column + 1 < count ? Style::tableColumnSpacing : 0);
+        gridCell.setFormat(cellFormat);
 
-            QTextCursor cellCursor = gridCell.firstCursorPosition();
-            QTextBlockFormat blockFormat = cellCursor.blockFormat();
-            blockFormat.setAlignment(cellAlignment(cell.alignment));
-            cellCursor.setBlockFormat(blockFormat);
-            insertMarkdownText(cellCursor, cell.text, tableRow.isHeader ? header : regular,
-                               monospaced, m_palette);
-        }
+        QTextCursor cellCursor = gridCell.firstCursorPosition();
+        QTextBlockFormat blockFormat = cellCursor.blockFormat();
+        blockFormat.setAlignment(cellAlignment(cell.alignment));
+        cellCursor.setBlockFormat(blockFormat);
+        insertMarkdownText(cellCursor, cell.text, base, monospaced, palette);
     }
+}
+
+std::unique_ptr<QTextDocument> markdownCellDocument(const MarkdownTableCell &cell, bool isHeader,
+                                                    const QFont &font, const QPalette &palette)
+{
+    std::unique_ptr<QTextDocument> document = newDocument(font);
+    QTextCursor cursor(document.get());
+    QTextCharFormat base;
+    if (isHeader)
+        base.setFontWeight(QFont::DemiBold);
+    insertMarkdownText(cursor, cell.text, base, monospacedFont(font), palette);
+    return document;
 }
 
 void MarkdownBlockRendering::layOut(qreal width)
@@ -243,7 +261,21 @@ void MarkdownBlockRendering::layOut(qreal width)
     m_width = width;
     if (!m_document)
         return;
-    // A table takes the width its columns need, up to what there is.
+    if (m_kind == Kind::tableRow) {
+        // Every row of a table gets the same column widths at a width.
+        const QList<qreal> widths = m_columns->widths(width);
+        QList<QTextLength> constraints;
+        for (qsizetype column = 0; column < widths.size(); ++column) {
+            const qreal spacing = column + 1 < widths.size() ? Style::tableColumnSpacing : 0;
+            constraints.append(QTextLength(QTextLength::FixedLength, widths[column] + spacing));
+        }
+        auto *grid = qobject_cast<QTextTable *>(m_document->rootFrame()->childFrames().value(0));
+        if (grid) {
+            QTextTableFormat format = grid->format();
+            format.setColumnWidthConstraints(constraints);
+            grid->setFormat(format);
+        }
+    }
     m_document->setTextWidth(std::max<qreal>(1, width - m_documentLeft - m_documentRightInset));
 }
 
@@ -282,13 +314,8 @@ QRectF MarkdownBlockRendering::backgroundRect() const
 {
     if (m_kind == Kind::code)
         return {0, 0, m_width, m_document->size().height() + 2 * Style::boxPadding};
-    if (m_kind == Kind::table) {
-        // The table's frame, padding included, hugs its columns. It is the document's only
-        // frame and starts at its origin; the layout reports the frame's place shifted by its
-        // padding, so only its size is taken.
-        if (QTextFrame *table = m_document->rootFrame()->childFrames().value(0))
-            return {QPointF(0, 0), m_document->documentLayout()->frameBoundingRect(table).size()};
-    }
+    if (m_kind == Kind::tableRow)
+        return {0, 0, m_columns->tableWidth(m_width), m_document->size().height()};
     return {};
 }
 
@@ -321,7 +348,7 @@ qreal MarkdownBlockRendering::height() const
         return m_pictureSize.height();
     case Kind::code:
         return backgroundRect().height();
-    case Kind::table:
+    case Kind::tableRow:
     case Kind::text:
         break;
     }
@@ -388,10 +415,20 @@ void MarkdownBlockRendering::paint(QPainter &painter, const QPalette &palette,
         }
         break;
     case Kind::code:
-    case Kind::table: {
+    case Kind::tableRow: {
+        // A table row draws its piece of the table's box, rounded only where the box ends.
+        const QRectF piece = backgroundRect();
+        const qreal radius = Style::boxCornerRadius;
+        const bool roundsTop = m_kind == Kind::code || m_isFirstRow;
+        const bool roundsBottom = m_kind == Kind::code || m_isLastRow;
         QPainterPath background;
-        background.addRoundedRect(backgroundRect(), Style::boxCornerRadius, Style::boxCornerRadius);
+        background.addRoundedRect(
+            piece.adjusted(0, roundsTop ? 0 : -2 * radius, 0, roundsBottom ? 0 : 2 * radius),
+            radius, radius);
+        painter.save();
+        painter.setClipRect(piece);
         painter.fillPath(background, Style::color(palette, Style::Emphasis::quaternary));
+        painter.restore();
         break;
     }
     case Kind::text:

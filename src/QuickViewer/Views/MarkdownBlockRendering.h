@@ -18,14 +18,23 @@ class QTextDocument;
 
 namespace Bifold {
 
+class MarkdownTableColumns;
+
+// A table cell's text in a document of its own, semibold in a header row.
+[[nodiscard]] std::unique_ptr<QTextDocument> markdownCellDocument(const MarkdownTableCell &cell,
+                                                                  bool isHeader, const QFont &font,
+                                                                  const QPalette &palette);
+
 // One Markdown block laid out for drawing: its text in a small document of its own, with the
 // decorations its kind draws around it (list marker, quote bar, code and table backgrounds,
-// rule, picture). Coordinates are the block's own, from its top left corner; the width is the
-// space the list gives its blocks. Main thread only.
+// rule, picture). A table is drawn one row at a time, each row with the widths its table's
+// columns share, so that a table of any length is laid out only as far as it is shown.
+// Coordinates are the block's own, from its top left corner; the width is the space the list
+// gives its blocks. Main thread only.
 class MarkdownBlockRendering
 {
 public:
-    enum class Kind { text, code, table, picture, rule, empty };
+    enum class Kind { text, code, tableRow, picture, rule, empty };
 
     // A selection inside the block's document, from anchor to position (in either order).
     struct Selection
@@ -34,7 +43,13 @@ public:
         int position = 0;
     };
 
+    // Any block but a table.
     MarkdownBlockRendering(const MarkdownBlock &block, const QFont &font, const QPalette &palette);
+    // One row of a table. The first row carries the table's top padding, the last its bottom
+    // padding, and every other row the spacing to the next row, so the rows join into one box.
+    MarkdownBlockRendering(const MarkdownTable &table, int row,
+                           std::shared_ptr<const MarkdownTableColumns> columns, const QFont &font,
+                           const QPalette &palette);
     ~MarkdownBlockRendering();
     MarkdownBlockRendering(const MarkdownBlockRendering &) = delete;
     MarkdownBlockRendering &operator=(const MarkdownBlockRendering &) = delete;
@@ -61,7 +76,7 @@ public:
     [[nodiscard]] const QString &marker() const noexcept { return m_marker; }
     // The quote bar's place, for a quote.
     [[nodiscard]] QRectF barRect() const;
-    // The rounded background of code and tables.
+    // The rounded background of code and of a table row's piece of its table's box.
     [[nodiscard]] QRectF backgroundRect() const;
 
     // The text position nearest a point, or nothing for blocks without text.
@@ -77,7 +92,6 @@ public:
 
 private:
     void buildText(const MarkdownText &text, const QFont &font, const QColor &color);
-    void buildTable(const MarkdownTable &table, const QFont &font);
     void buildAlt(const QString &alt);
 
     Kind m_kind = Kind::empty;
@@ -91,6 +105,9 @@ private:
     qreal m_documentTop = 0;
     qreal m_documentRightInset = 0;
     qreal m_barLeft = -1;
+    std::shared_ptr<const MarkdownTableColumns> m_columns;
+    bool m_isFirstRow = false;
+    bool m_isLastRow = false;
     qreal m_width = -1;
 };
 

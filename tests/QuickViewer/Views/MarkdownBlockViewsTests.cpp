@@ -2,6 +2,7 @@
 #include "QuickViewer/Views/MarkdownBlockList.h"
 #include "QuickViewer/Views/MarkdownBlockRendering.h"
 #include "QuickViewer/Views/MarkdownBlockStyle.h"
+#include "QuickViewer/Views/MarkdownTableColumns.h"
 #include "TestSupport/TestTree.h"
 
 #include <QAbstractItemModelTester>
@@ -22,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <memory>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -184,26 +187,41 @@ TEST(MarkdownBlockRendering, CodeTablesAndAltText)
     EXPECT_EQ(code.backgroundRect().width(), 400);
     EXPECT_EQ(code.documentRect().topLeft(), QPointF(Style::boxPadding, Style::boxPadding));
 
-    MarkdownBlockRendering table(
-        blockOf(QStringLiteral("| name | size |\n|---|--:|\n| a | 1 |\n| b | 22 |")), font,
-        palette);
-    table.layOut(600);
-    ASSERT_EQ(table.kind(), MarkdownBlockRendering::Kind::table);
-    auto *grid = qobject_cast<QTextTable *>(table.document()->rootFrame()->childFrames().value(0));
-    ASSERT_NE(grid, nullptr);
-    ASSERT_EQ(grid->rows(), 3);
-    const auto weightAt = [&](int row, int column) {
-        QTextCursor cursor = grid->cellAt(row, column).firstCursorPosition();
+    const MarkdownBlock tableBlock =
+        blockOf(QStringLiteral("| name | size |\n|---|--:|\n| a | 1 |\n| bbbbbbbb | 22 |"));
+    const auto &table = std::get<MarkdownTable>(tableBlock.content);
+    const auto columns = std::make_shared<const MarkdownTableColumns>(table, font);
+    MarkdownBlockRendering header(table, 0, columns, font, palette);
+    MarkdownBlockRendering body(table, 2, columns, font, palette);
+    header.layOut(600);
+    body.layOut(600);
+    ASSERT_EQ(header.kind(), MarkdownBlockRendering::Kind::tableRow);
+    const auto cellOf = [](const MarkdownBlockRendering &row, int column) {
+        auto *grid =
+            qobject_cast<QTextTable *>(row.document()->rootFrame()->childFrames().value(0));
+        return grid->cellAt(0, column);
+    };
+    const auto weightAt = [&](const MarkdownBlockRendering &row, int column) {
+        QTextCursor cursor = cellOf(row, column).firstCursorPosition();
         cursor.movePosition(QTextCursor::NextCharacter);
         return cursor.charFormat().fontWeight();
     };
-    EXPECT_EQ(weightAt(0, 0), QFont::DemiBold);
-    EXPECT_EQ(weightAt(1, 0), QFont::Normal);
-    EXPECT_EQ(grid->cellAt(2, 1).firstCursorPosition().blockFormat().alignment() &
+    EXPECT_EQ(weightAt(header, 0), QFont::DemiBold);
+    EXPECT_EQ(weightAt(body, 0), QFont::Normal);
+    EXPECT_EQ(cellOf(body, 1).firstCursorPosition().blockFormat().alignment() &
                   Qt::AlignHorizontal_Mask,
               Qt::AlignRight);
-    // The background hugs the table rather than spanning the list.
-    EXPECT_LT(table.backgroundRect().width(), 300);
+    // The rows share their columns, measured by the widest cell, and their box hugs the table.
+    const auto cellLeft = [](const MarkdownBlockRendering &row, int column, auto cell) {
+        return row.document()
+            ->documentLayout()
+            ->blockBoundingRect(cell(row, column).firstCursorPosition().block())
+            .left();
+    };
+    EXPECT_EQ(cellLeft(header, 1, cellOf), cellLeft(body, 1, cellOf));
+    EXPECT_EQ(header.backgroundRect().width(), body.backgroundRect().width());
+    EXPECT_LT(header.backgroundRect().width(), 300);
+    EXPECT_EQ(header.backgroundRect().height(), header.height());
 
     struct AltCase
     {
@@ -238,6 +256,24 @@ TEST(MarkdownBlockRendering, CodeTablesAndAltText)
             EXPECT_EQ(rendering.height(), 0);
         }
     }
+}
+
+TEST(MarkdownTableColumns, NarrowColumnsKeepTheirWidthWhenTheTableShrinks)
+{
+    const MarkdownBlock block = blockOf(QStringLiteral(
+        "| n | a long header |\n|---|---|\n| 1 | a cell with many words that needs room |"));
+    const MarkdownTableColumns columns(std::get<MarkdownTable>(block.content), QFont());
+    const QList<qreal> natural = columns.widths(100'000);
+    ASSERT_EQ(natural.size(), 2);
+    EXPECT_LT(natural[0], natural[1]);
+    EXPECT_EQ(columns.tableWidth(100'000),
+              natural[0] + natural[1] + Style::tableColumnSpacing + 2 * Style::boxPadding);
+
+    const qreal narrow = natural[0] + natural[1] / 2;
+    const QList<qreal> shrunk = columns.widths(narrow);
+    EXPECT_EQ(shrunk[0], natural[0]);
+    EXPECT_EQ(shrunk[1],
+              std::floor(narrow - 2 * Style::boxPadding - Style::tableColumnSpacing - natural[0]));
 }
 
 // Records the links the desktop was asked to open.
@@ -306,12 +342,21 @@ TEST_F(MarkdownBlockListTest, ModelRowsAndAccessibleTexts)
 
 TEST_F(MarkdownBlockListTest, BlocksStackWithSpacingAndPadding)
 {
-    show(QStringLiteral("one\n\ntwo\n\nthree"));
-    const QRect first = list.blockRect(0);
-    const QRect second = list.blockRect(1);
-    EXPECT_EQ(first.topLeft(), QPoint(Style::listPadding, Style::listPadding));
-    EXPECT_EQ(second.top(), first.top() + first.height() + Style::blockSpacing);
-    EXPECT_EQ(first.width(), list.viewport()->width() - 2 * Style::listPadding);
+    show(QStringLiteral("one\n\ntwo\n\n| a |\n|---|\n| 1 |\n| 2 |\n\nthree"));
+    // A table has a row of the list per table row; its rows meet inside their box.
+    ASSERT_EQ(list.model()->rowCount(), 6);
+    const auto bottom = [&](int row) {
+        return list.blockRect(row).top() + list.blockRect(row).height();
+    };
+    EXPECT_EQ(list.blockRect(0).topLeft(), QPoint(Style::listPadding, Style::listPadding));
+    EXPECT_EQ(list.blockRect(1).top(), bottom(0) + Style::blockSpacing);
+    EXPECT_EQ(list.blockRect(2).top(), bottom(1) + Style::blockSpacing);
+    EXPECT_EQ(list.blockRect(3).top(), bottom(2));
+    EXPECT_EQ(list.blockRect(4).top(), bottom(3));
+    EXPECT_EQ(list.blockRect(5).top(), bottom(4) + Style::blockSpacing);
+    EXPECT_EQ(list.blockRect(0).width(), list.viewport()->width() - 2 * Style::listPadding);
+    EXPECT_EQ(list.model()->index(3, 0).data(Qt::AccessibleTextRole).toString(),
+              QStringLiteral("1"));
 }
 
 TEST_F(MarkdownBlockListTest, OnlyWebAndMailLinksOpen)
