@@ -13,16 +13,11 @@
 namespace Bifold {
 namespace {
 
+using Testing::pathExists;
 using Testing::readFile;
 using Testing::TestTree;
 
 const std::stop_token noStop;
-
-bool exists(const QByteArray &path)
-{
-    struct stat status{};
-    return ::lstat(path.constData(), &status) == 0;
-}
 
 // The home trash of the test process: every test process has its own XDG_DATA_HOME.
 QByteArray homeTrash()
@@ -61,11 +56,11 @@ TEST(Trash, MovesItemsToTheHomeTrashWithInfoOthersCanRead)
             tree.write(c.name.constData(), "contents of " + c.name);
         PanelListing::trash(tree.url(c.name.constData()), noStop);
 
-        EXPECT_FALSE(exists(tree.path(c.name.constData()))) << c.name.constData();
+        EXPECT_FALSE(pathExists(tree.path(c.name.constData()))) << c.name.constData();
         const QByteArray trashed = homeTrash() + "/files/" + c.name;
-        EXPECT_TRUE(exists(trashed)) << c.name.constData();
+        EXPECT_TRUE(pathExists(trashed)) << c.name.constData();
         if (c.name == "folder")
-            EXPECT_TRUE(exists(trashed + "/inside.txt"));
+            EXPECT_TRUE(pathExists(trashed + "/inside.txt"));
         else
             EXPECT_EQ(readFile(trashed), "contents of " + c.name);
 
@@ -75,7 +70,7 @@ TEST(Trash, MovesItemsToTheHomeTrashWithInfoOthersCanRead)
             << info.constData();
         EXPECT_TRUE(info.contains("\nDeletionDate=")) << info.constData();
     }
-    EXPECT_TRUE(exists(tree.path("kept.txt")));
+    EXPECT_TRUE(pathExists(tree.path("kept.txt")));
 
     const QByteArray listed = trashList();
     EXPECT_TRUE(listed.contains(" " + tree.root() + "/with space.txt\n")) << listed.constData();
@@ -95,11 +90,11 @@ TEST(Trash, WithoutATrashTheItemStaysWhereItIs)
 
     const QString message = Testing::diskActionMessage(
         [&] { PanelListing::trash(FileURL::fromEncodedPath(path.toStdString()), noStop); });
-    EXPECT_TRUE(exists(path));
+    EXPECT_TRUE(pathExists(path));
     ::unlink(path.constData());
     EXPECT_NE(message, QStringLiteral("(no error)"));
     EXPECT_FALSE(message.isEmpty());
-    EXPECT_FALSE(exists(homeTrash() + "/files/" + path.mid(path.lastIndexOf('/') + 1)));
+    EXPECT_FALSE(pathExists(homeTrash() + "/files/" + path.mid(path.lastIndexOf('/') + 1)));
 }
 
 TEST(Trash, AMissingItemIsAnError)

@@ -25,6 +25,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Testing::commandOutput;
+using Testing::pathExists;
 using Testing::TestTree;
 
 constexpr uid_t nobody = 65534;
@@ -61,12 +62,6 @@ std::string hiddenEntries(const QByteArray &folder)
     return commandOutput("find " + quoted(folder) +
                          " -mindepth 1 -maxdepth 1 -name '.*' -printf "
                          "'%f\\n'");
-}
-
-bool exists(const QByteArray &path)
-{
-    struct stat status{};
-    return lstat(path.constData(), &status) == 0;
 }
 
 // A temporary folder on /dev/shm, which is a tmpfs and so another volume than the test home.
@@ -294,7 +289,7 @@ TEST(CopyEngine, CopiesAndMovesATreeAndReportsOnlyTheCopyingIntoTheSession)
         EXPECT_EQ(run(c.action, source, destination.url(), *f.session, ExistingItems::keep), "done")
             << c.name;
         EXPECT_EQ(treeState(destination.path("src")), before) << c.name;
-        EXPECT_EQ(exists(sourcePath), c.action == Action::copy) << c.name;
+        EXPECT_EQ(pathExists(sourcePath), c.action == Action::copy) << c.name;
 
         const TransferProgress progress = f.session->progress();
         // src, a.txt, sub, b.bin and the link.
@@ -375,7 +370,7 @@ TEST(CopyEngine, ReplacingSwapsInAWholeCopyAndLeavesNoHiddenItem)
             EXPECT_EQ(treeState(destination.path("item")), expected) << label;
             EXPECT_EQ(destination.read("neighbour.txt"), "stays") << label;
             EXPECT_EQ(hiddenEntries(destination.root()), "") << label;
-            EXPECT_EQ(exists(sourcePath), way.action == Action::copy) << label;
+            EXPECT_EQ(pathExists(sourcePath), way.action == Action::copy) << label;
         }
     }
 }
@@ -597,8 +592,8 @@ TEST(CopyEngine, ACancelledRunStopsBeforeChangingAnything)
                       }),
                       c.expected)
                 << c.name;
-            EXPECT_TRUE(exists(tree.path("src/a.txt"))) << c.name;
-            EXPECT_FALSE(exists(tree.path("dst/src"))) << c.name;
+            EXPECT_TRUE(pathExists(tree.path("src/a.txt"))) << c.name;
+            EXPECT_FALSE(pathExists(tree.path("dst/src"))) << c.name;
             EXPECT_EQ(f.session->progress().totalItems, 0) << c.name;
         }
     }

@@ -24,6 +24,7 @@ namespace Bifold {
 namespace {
 
 using Testing::commandOutput;
+using Testing::pathExists;
 using Testing::TestTree;
 using Status = CopyResult::Status;
 
@@ -362,12 +363,6 @@ void writeFile(const QByteArray &path, const QByteArray &contents)
     ::close(fd);
 }
 
-bool exists(const QByteArray &path)
-{
-    struct stat status{};
-    return lstat(path.constData(), &status) == 0;
-}
-
 TEST(CopyRoutine, FileContentsSurviveBothDataPaths)
 {
     SharedMemoryFolder shared;
@@ -430,8 +425,8 @@ TEST(CopyRoutine, AStopTakesEffectWithinOneChunkAndLeavesNoPartialFile)
                 return CopyReply::stop;
             });
         EXPECT_EQ(result, (CopyResult{Status::stopped, ECANCELED})) << c.name;
-        EXPECT_TRUE(exists(tree.path("copy"))) << c.name; // the folder made before stays
-        EXPECT_EQ(exists(tree.path("copy/big")), c.fileRemains) << c.name;
+        EXPECT_TRUE(pathExists(tree.path("copy"))) << c.name; // the folder made before stays
+        EXPECT_EQ(pathExists(tree.path("copy/big")), c.fileRemains) << c.name;
         if (c.stopAt == CopyStage::dataCopied) {
             EXPECT_EQ(dataReports, 1) << c.name;
             EXPECT_GT(copiedAtStop, 0) << c.name;
@@ -479,7 +474,7 @@ TEST(CopyRoutine, AnExistingTargetOrAMissingSourceFailsWithoutTouchingAnything)
     TestTree tree;
     EXPECT_EQ(copyRecursively(tree.path("missing"), tree.path("target"), {}),
               (CopyResult{Status::failed, ENOENT}));
-    EXPECT_FALSE(exists(tree.path("target")));
+    EXPECT_FALSE(pathExists(tree.path("target")));
 }
 
 TEST(CopyRoutine, AnUnreadableEntryEndsTheCopyWithItsError)
@@ -514,8 +509,8 @@ TEST(CopyRoutine, AnUnreadableEntryEndsTheCopyWithItsError)
             result = copyRecursively(source, target, {});
             return result == CopyResult{Status::failed, EACCES};
         })) << c.name;
-        EXPECT_TRUE(exists(tree.path("out/copy"))) << c.name;
-        EXPECT_FALSE(exists(tree.path("out/copy/locked"))) << c.name;
+        EXPECT_TRUE(pathExists(tree.path("out/copy"))) << c.name;
+        EXPECT_FALSE(pathExists(tree.path("out/copy/locked"))) << c.name;
     }
 }
 
@@ -530,8 +525,8 @@ TEST(CopyRoutine, AFileThatRunsOutOfSpaceIsRemoved)
     tree.write("src/second.bin", pseudoRandomBytes(3 << 20, 5));
 
     const CopyResult result = copyRecursively(tree.path("src"), tree.path("small/copy"), {});
-    const bool folderKept = exists(tree.path("small/copy"));
-    const bool partialLeft = exists(tree.path("small/copy/second.bin"));
+    const bool folderKept = pathExists(tree.path("small/copy"));
+    const bool partialLeft = pathExists(tree.path("small/copy/second.bin"));
     umount(tree.path("small").constData());
 
     EXPECT_EQ(result, (CopyResult{Status::failed, ENOSPC}));
