@@ -1,7 +1,7 @@
 #include "MarkdownImageFiles.h"
 
-#include "Bifold/Support/DiskErrors.h"
 #include "Bifold/Listing/RegularFiles.h"
+#include "Bifold/Support/DiskErrors.h"
 
 #include <QBuffer>
 #include <QImage>

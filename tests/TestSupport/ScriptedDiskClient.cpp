@@ -236,7 +236,7 @@ void ScriptedDiskClient::fail(qsizetype index, std::exception_ptr error)
     call->promise.finish();
 }
 
-QList<ScriptedDiskClient::Call> ScriptedDiskClient::calls() const
+const QList<ScriptedDiskClient::Call> &ScriptedDiskClient::calls() const
 {
     return m_state->calls;
 }
@@ -261,7 +261,7 @@ QList<PanelLocation> ScriptedDiskClient::requests() const
     return locations;
 }
 
-QList<SearchRequest> ScriptedDiskClient::searchRequests() const
+const QList<SearchRequest> &ScriptedDiskClient::searchRequests() const
 {
     return m_state->searchRequests;
 }

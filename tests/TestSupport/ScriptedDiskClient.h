@@ -79,12 +79,12 @@ public:
 
     // Every call made so far, held or not, in order; and the locations of the loads and
     // refreshes among them.
-    [[nodiscard]] QList<Call> calls() const;
+    [[nodiscard]] const QList<Call> &calls() const;
     [[nodiscard]] QList<Call> calls(Operation operation) const;
     [[nodiscard]] QList<PanelLocation> requests() const;
 
     // The searches started so far and the producing end of each one's stream.
-    [[nodiscard]] QList<SearchRequest> searchRequests() const;
+    [[nodiscard]] const QList<SearchRequest> &searchRequests() const;
     [[nodiscard]] AsyncStream<SearchEvent>::Continuation searchProducer(qsizetype index) const;
     // The producing end of the newest search.
     [[nodiscard]] AsyncStream<SearchEvent>::Continuation lastSearchProducer() const;

@@ -10,6 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <set>
+#include <string>
+
 namespace Bifold {
 namespace {
 
@@ -78,6 +81,49 @@ TEST(Trash, MovesItemsToTheHomeTrashWithInfoOthersCanRead)
     EXPECT_TRUE(listed.contains(" " + tree.root() + "/folder\n")) << listed.constData();
 }
 
+// A name of up to 255 bytes leaves no room for NAME.trashinfo: the entry gets a shorter name in
+// the trash, and its info file the whole original path.
+TEST(Trash, ANameTooLongForItsInfoFileIsTrashedUnderAShortNameAndListedUnderItsOwn)
+{
+    const TestTree tree({});
+    // 255 bytes, most of them in two-byte characters, so the short name is cut between two.
+    QByteArray name = "long-";
+    for (int i = 0; i < 123; ++i)
+        name += "\xC3\xA9";
+    name += "-end";
+    ASSERT_EQ(name.size(), 255);
+    tree.write(name.constData(), "long contents");
+    const std::set<std::string> before = Testing::namesIn(homeTrash() + "/files");
+
+    PanelListing::trash(tree.url(name.constData()), noStop);
+    EXPECT_FALSE(pathExists(tree.path(name.constData())));
+    std::set<std::string> added = Testing::namesIn(homeTrash() + "/files");
+    for (const std::string &old : before)
+        added.erase(old);
+    ASSERT_EQ(added.size(), 1u);
+    const QByteArray entry = QByteArray::fromStdString(*added.begin());
+    EXPECT_LE(entry.size() + 10, 255);
+    EXPECT_TRUE(QString::fromUtf8(entry).startsWith(u"long-\u00E9"));
+    EXPECT_EQ(readFile(homeTrash() + "/files/" + entry), "long contents");
+    const QByteArray info = readFile(homeTrash() + "/info/" + entry + ".trashinfo");
+    EXPECT_TRUE(info.contains("\nPath=" + tree.root() + '/' + name.toPercentEncoding() + "\n"))
+        << info.constData();
+    EXPECT_TRUE(
+        Testing::namesIn(homeTrash() + "/info").count(entry.toStdString() + ".trashinfo.tmp") == 0);
+
+    const QByteArray listed = trashList();
+    EXPECT_TRUE(listed.contains(" " + tree.root() + '/' + name + "\n")) << listed.constData();
+    // trash-cli puts it back under its own name.
+    QProcess restore;
+    restore.start(QStringLiteral("trash-restore"), {QString::fromUtf8(tree.root())});
+    restore.write("0\n");
+    restore.closeWriteChannel();
+    ASSERT_TRUE(restore.waitForFinished(30000));
+    EXPECT_EQ(readFile(tree.path(name.constData())), "long contents")
+        << restore.readAllStandardOutput().constData()
+        << restore.readAllStandardError().constData();
+}
+
 TEST(Trash, WithoutATrashTheItemStaysWhereItIs)
 {
     // GIO keeps no trash on system-internal mounts such as /dev/shm.
@@ -95,6 +141,23 @@ TEST(Trash, WithoutATrashTheItemStaysWhereItIs)
     EXPECT_NE(message, QStringLiteral("(no error)"));
     EXPECT_FALSE(message.isEmpty());
     EXPECT_FALSE(pathExists(homeTrash() + "/files/" + path.mid(path.lastIndexOf('/') + 1)));
+}
+
+TEST(Trash, ALongNameThatNoTrashTakesKeepsItsNameAndPlace)
+{
+    char pattern[] = "/dev/shm/bifold-trash-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr)
+        GTEST_SKIP() << "no /dev/shm here";
+    const QByteArray folder(pattern);
+    const QByteArray path = folder + '/' + QByteArray(255, 'n');
+    ::close(::open(path.constData(), O_WRONLY | O_CREAT, 0644));
+
+    const QString message = Testing::diskActionMessage(
+        [&] { PanelListing::trash(FileURL::fromEncodedPath(path.toStdString()), noStop); });
+    EXPECT_NE(message, QStringLiteral("(no error)"));
+    EXPECT_EQ(Testing::namesIn(folder), std::set<std::string>{std::string(255, 'n')});
+    ::unlink(path.constData());
+    ::rmdir(folder.constData());
 }
 
 TEST(Trash, AMissingItemIsAnError)

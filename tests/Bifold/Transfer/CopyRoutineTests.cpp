@@ -389,6 +389,50 @@ TEST(CopyRoutine, FileContentsSurviveBothDataPaths)
     }
 }
 
+TEST(CopyRoutine, AFileWithHolesKeepsThemAndCopiesOnlyItsData)
+{
+    SharedMemoryFolder shared;
+    ASSERT_FALSE(shared.path().isEmpty());
+    TestTree tree;
+    constexpr off_t gibibyte = off_t{1} << 30;
+    constexpr off_t mebibyte = off_t{1} << 20;
+    for (const QByteArray &folder : {tree.root(), shared.path()}) {
+        // 1 MiB of data in three pieces, one at the start, one in the middle and one at the end,
+        // with holes between them; the size is 1 GiB and a bit.
+        const QByteArray source = folder + "/image.raw";
+        const QByteArray target = tree.path("copy.raw");
+        {
+            const int fd = open(source.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ASSERT_GE(fd, 0);
+            const QByteArray piece = pseudoRandomBytes(mebibyte / 2, 7);
+            const QByteArray tail = pseudoRandomBytes(mebibyte / 4, 8);
+            ASSERT_EQ(pwrite(fd, piece.constData(), size_t(piece.size()), 0), piece.size());
+            ASSERT_EQ(pwrite(fd, tail.constData(), size_t(tail.size()), gibibyte / 2), tail.size());
+            ASSERT_EQ(pwrite(fd, tail.constData(), size_t(tail.size()), gibibyte), tail.size());
+            close(fd);
+        }
+        const off_t size = gibibyte + mebibyte / 4;
+        int64_t lastCopied = 0;
+        const CopyResult result = copyRecursively(source, target, [&](const CopyEvent &event) {
+            if (event.stage == CopyStage::dataCopied)
+                lastCopied = event.copiedBytes;
+            return CopyReply::proceed;
+        });
+        EXPECT_EQ(result, CopyResult{}) << source.constData();
+        EXPECT_EQ(lastCopied, size) << source.constData();
+        struct stat status{};
+        ASSERT_EQ(stat(target.constData(), &status), 0);
+        EXPECT_EQ(status.st_size, size);
+        EXPECT_LT(status.st_blocks * 512, 4 * mebibyte) << source.constData();
+        EXPECT_EQ(commandOutput("cmp '" + source.toStdString() + "' '" + target.toStdString() +
+                                "' && echo same"),
+                  "same\n")
+            << source.constData();
+        unlink(target.constData());
+        unlink(source.constData());
+    }
+}
+
 TEST(CopyRoutine, AStopTakesEffectWithinOneChunkAndLeavesNoPartialFile)
 {
     SharedMemoryFolder shared;

@@ -167,17 +167,24 @@ TEST(FileTextViewModel, RunsAgainstThePreviewAndTestClientsOfTheContainer)
     }
 }
 
-TEST(FileTextViewModel, AModelDestroyedDuringASaveIsLeftAlone)
+TEST(FileTextViewModel, AModelDestroyedDuringASaveIsLeftAloneAndTheAnswerSaysWhetherItWrote)
 {
-    ScriptedDiskClient disk;
-    disk.hold(Operation::writeText, true);
-    auto model =
-        std::make_unique<FileTextViewModel>(file, FileTextMode::edit, contents(""), disk.client());
-    model->setText(QStringLiteral("edited"));
-    QCoro::Task<bool> save = model->saveButtonTapped();
-    model.reset();
-    disk.release(0);
-    EXPECT_FALSE(Testing::await(std::move(save)));
+    for (const bool fails : {false, true}) {
+        ScriptedDiskClient disk;
+        disk.hold(Operation::writeText, true);
+        if (fails)
+            disk.setFailure(Operation::writeText,
+                            std::make_exception_ptr(DiskActionError(QStringLiteral("Disk full"))));
+        auto model = std::make_unique<FileTextViewModel>(file, FileTextMode::edit, contents(""),
+                                                         disk.client());
+        model->setText(QStringLiteral("edited"));
+        QCoro::Task<bool> save = model->saveButtonTapped();
+        model.reset();
+        disk.release(0);
+        EXPECT_EQ(Testing::await(std::move(save)), !fails);
+        ASSERT_EQ(disk.calls(Operation::writeText).size(), 1);
+        EXPECT_EQ(disk.calls(Operation::writeText).first().text, QStringLiteral("edited"));
+    }
 }
 
 TEST(FileTextViewModel, SettersNotifyOnlyRealChanges)
