@@ -14,8 +14,8 @@ namespace Bifold::MarkdownDocument {
 // the text came from: relative image addresses resolve against it. Local images are read while
 // the blocks are built, each file once, only regular files, at most 64 MiB per file and 256 MiB
 // for the whole document; an image that is not read keeps its alt text. Remote images are
-// never fetched. Blocks; throws OperationCancelled once stop is requested, and DiskActionError
-// when the parser fails.
+// never fetched. Blocks; throws OperationCancelled once stop is requested, and
+// QuickViewerReadError when the parser fails.
 [[nodiscard]] QList<MarkdownBlock> blocks(const QString &markdown, const FileURL &baseURL,
                                           const std::stop_token &stop);
 

@@ -2,6 +2,7 @@
 
 #include "Bifold/Support/DiskErrors.h"
 #include "QuickViewer/MarkdownEntities.h"
+#include "QuickViewer/QuickViewerReadError.h"
 
 #include <QCoreApplication>
 
@@ -143,7 +144,7 @@ public:
         if (m_stop.stop_requested())
             throw OperationCancelled();
         if (outcome != 0) {
-            throw DiskActionError(
+            throw QuickViewerReadError(
                 QCoreApplication::translate("MarkdownDocument", "The Markdown could not be read."));
         }
         closeRun();

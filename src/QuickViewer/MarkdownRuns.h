@@ -67,7 +67,7 @@ struct MarkdownRuns
 // Parses Markdown with tables and strikethrough, raw HTML kept as literal text. A leading
 // U+FEFF is dropped first. Relative image addresses resolve against baseURL. Blocks; throws
 // OperationCancelled once stop is requested (tested between the parser's callbacks), or
-// DiskActionError when the parser fails. onCallback, when set, runs after each callback.
+// QuickViewerReadError when the parser fails. onCallback, when set, runs after each callback.
 [[nodiscard]] MarkdownRuns parseMarkdownRuns(const QString &markdown, const FileURL &baseURL,
                                              const std::stop_token &stop,
                                              const std::function<void()> &onCallback = {});
