@@ -22,7 +22,6 @@ MarkdownBlockList::MarkdownBlockList(QWidget *parent)
     setModel(m_model);
     setItemDelegate(m_delegate);
     setLayoutMode(QListView::Batched);
-    setBatchSize(200);
     setUniformItemSizes(false);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
