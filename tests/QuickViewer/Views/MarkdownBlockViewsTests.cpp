@@ -427,6 +427,26 @@ TEST_F(MarkdownBlockListTest, PicturesDecodeWhenShownAndAreDroppedFarAway)
     EXPECT_FALSE(delegate->hasPicture(pictureRow));
 }
 
+TEST_F(MarkdownBlockListTest, APictureWhosePixelsDoNotDecodeShowsItsAltText)
+{
+    // The header is whole, so the build reads a size; the end of the pixels is gone.
+    TestTree tree;
+    const QByteArray whole = pngBytes(100, 50);
+    tree.write("broken.png", whole.left(whole.size() - 30));
+    const QList<MarkdownBlock> blocks = build(QStringLiteral("![broken picture](broken.png)"),
+                                              tree.url("broken.png").deletingLastPathComponent());
+    ASSERT_EQ(std::get<MarkdownBlock::Image>(blocks[0].content).size, QSize(100, 50));
+
+    QSignalSpy resized(list.blockDelegate(), &QAbstractItemDelegate::sizeHintChanged);
+    show(QStringLiteral("![broken picture](broken.png)"),
+         tree.url("broken.png").deletingLastPathComponent());
+    ASSERT_TRUE(resized.count() > 0 || resized.wait(5000));
+    MarkdownBlockRendering *block = list.rendering(0);
+    ASSERT_EQ(block->kind(), MarkdownBlockRendering::Kind::text);
+    EXPECT_EQ(block->document()->toPlainText(), QStringLiteral("broken picture"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.blockRect(0).height() < 50; }, 5000));
+}
+
 TEST_F(MarkdownBlockListTest, RowsFollowTheWidth)
 {
     show(QStringLiteral("word ").repeated(200));
