@@ -2,6 +2,8 @@
 
 #include <variant>
 
+using namespace Qt::StringLiterals;
+
 namespace Bifold::XMLNodeLabel {
 
 QString attributesText(const std::vector<XMLAttribute> &attributes)
@@ -9,9 +11,9 @@ QString attributesText(const std::vector<XMLAttribute> &attributes)
     QString text;
     for (const XMLAttribute &attribute : attributes) {
         QString value = attribute.value;
-        value.replace(u'\\', u"\\\\"_qs);
-        value.replace(u'"', u"\\\""_qs);
-        text += u' ' + attribute.name + u"=\""_qs + value + u'"';
+        value.replace(u'\\', u"\\\\"_s);
+        value.replace(u'"', u"\\\""_s);
+        text += u' ' + attribute.name + u"=\""_s + value + u'"';
     }
     return text;
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 namespace Bifold {
 namespace {
 
@@ -16,48 +18,48 @@ TEST(XMLEntityRepairTests, EscapesExactlyTheBareAmpersands)
         QString expected;
     };
     const Case cases[] = {
-        {"alone between words", u"a & b"_qs, u"a &amp; b"_qs},
-        {"at the end", u"a &"_qs, u"a &amp;"_qs},
-        {"two in a row", u"&&"_qs, u"&amp;&amp;"_qs},
-        {"predefined names", u"&amp;&lt;&gt;&quot;&apos;"_qs, u"&amp;&lt;&gt;&quot;&apos;"_qs},
-        {"ampersand by number", u"&#38;&#x26;&#X26;"_qs, u"&#38;&#x26;&#X26;"_qs},
-        {"other entity names", u"&nbsp;&euro;"_qs, u"&amp;nbsp;&amp;euro;"_qs},
-        {"names are case-sensitive", u"&AMP;"_qs, u"&amp;AMP;"_qs},
-        {"no digits", u"&#;&#x;"_qs, u"&amp;#;&amp;#x;"_qs},
-        {"digits without semicolon", u"&#38 "_qs, u"&amp;#38 "_qs},
-        {"digits at the end", u"&#38"_qs, u"&amp;#38"_qs},
-        {"hexadecimal marker at the end", u"&#x"_qs, u"&amp;#x"_qs},
-        {"zero", u"&#0;"_qs, u"&amp;#0;"_qs},
-        {"surrogate", u"&#xD800;"_qs, u"&amp;#xD800;"_qs},
-        {"non-character", u"&#xFFFE;"_qs, u"&amp;#xFFFE;"_qs},
-        {"over 32 bits", u"&#4294967296;"_qs, u"&amp;#4294967296;"_qs},
-        {"largest code point", u"&#x10FFFF;&#x110000;"_qs, u"&#x10FFFF;&amp;#x110000;"_qs},
-        {"query string in an attribute", u"<a href=\"?x=1&y=2\"/>"_qs,
-         u"<a href=\"?x=1&amp;y=2\"/>"_qs},
-        {"name running to the end", u"&amp"_qs, u"&amp;amp"_qs},
-        {"combining mark after the ampersand", u"&\u0301amp;"_qs, u"&amp;\u0301amp;"_qs},
-        {"non-ASCII letters start a name", u"&é;"_qs, u"&amp;é;"_qs},
-        {"comment", u"<!-- & -->&"_qs, u"<!-- & -->&amp;"_qs},
-        {"CDATA", u"<![CDATA[&]]>&"_qs, u"<![CDATA[&]]>&amp;"_qs},
-        {"processing instruction", u"<?pi & ?>&"_qs, u"<?pi & ?>&amp;"_qs},
-        {"doctype with its subset", u"<!DOCTYPE a [<!ENTITY e \"&#38;&\">]>&"_qs,
-         u"<!DOCTYPE a [<!ENTITY e \"&#38;&\">]>&amp;"_qs},
-        {"unclosed comment", u"<!-- & "_qs, u"<!-- &amp; "_qs},
-        {"unclosed doctype", u"<!DOCTYPE a [ & "_qs, u"<!DOCTYPE a [ &amp; "_qs},
-        {"comment closed at once", u"<!-->&"_qs, u"<!-->&amp;"_qs},
-        {"instruction closed at once", u"<?>&"_qs, u"<?>&amp;"_qs},
-        {"doctype in mixed case", u"<!dOcTyPe a>&"_qs, u"<!dOcTyPe a>&amp;"_qs},
-        {"doctype then bracket", u"<!DOCTYPE[&]>&"_qs, u"<!DOCTYPE[&]>&amp;"_qs},
-        {"doctype then greater-than", u"<!DOCTYPE>&"_qs, u"<!DOCTYPE>&amp;"_qs},
-        {"doctype at the end", u"& <!DOCTYPE"_qs, u"&amp; <!DOCTYPE"_qs},
-        {"doctype then a letter", u"<!DOCTYPEa & >"_qs, u"<!DOCTYPEa &amp; >"_qs},
-        {"lower-case CDATA", u"<![cdata[&]]>"_qs, u"<![cdata[&amp;]]>"_qs},
-        {"quoted greater-than in a doctype", u"<!DOCTYPE a \">\" &>&"_qs,
-         u"<!DOCTYPE a \">\" &>&amp;"_qs},
-        {"bracketed greater-than in a doctype", u"<!DOCTYPE a [>&]>&"_qs,
-         u"<!DOCTYPE a [>&]>&amp;"_qs},
-        {"unmatched bracket in a doctype", u"<!DOCTYPE a ]]>&"_qs, u"<!DOCTYPE a ]]>&amp;"_qs},
-        {"plain less-than", u"< &"_qs, u"< &amp;"_qs},
+        {"alone between words", u"a & b"_s, u"a &amp; b"_s},
+        {"at the end", u"a &"_s, u"a &amp;"_s},
+        {"two in a row", u"&&"_s, u"&amp;&amp;"_s},
+        {"predefined names", u"&amp;&lt;&gt;&quot;&apos;"_s, u"&amp;&lt;&gt;&quot;&apos;"_s},
+        {"ampersand by number", u"&#38;&#x26;&#X26;"_s, u"&#38;&#x26;&#X26;"_s},
+        {"other entity names", u"&nbsp;&euro;"_s, u"&amp;nbsp;&amp;euro;"_s},
+        {"names are case-sensitive", u"&AMP;"_s, u"&amp;AMP;"_s},
+        {"no digits", u"&#;&#x;"_s, u"&amp;#;&amp;#x;"_s},
+        {"digits without semicolon", u"&#38 "_s, u"&amp;#38 "_s},
+        {"digits at the end", u"&#38"_s, u"&amp;#38"_s},
+        {"hexadecimal marker at the end", u"&#x"_s, u"&amp;#x"_s},
+        {"zero", u"&#0;"_s, u"&amp;#0;"_s},
+        {"surrogate", u"&#xD800;"_s, u"&amp;#xD800;"_s},
+        {"non-character", u"&#xFFFE;"_s, u"&amp;#xFFFE;"_s},
+        {"over 32 bits", u"&#4294967296;"_s, u"&amp;#4294967296;"_s},
+        {"largest code point", u"&#x10FFFF;&#x110000;"_s, u"&#x10FFFF;&amp;#x110000;"_s},
+        {"query string in an attribute", u"<a href=\"?x=1&y=2\"/>"_s,
+         u"<a href=\"?x=1&amp;y=2\"/>"_s},
+        {"name running to the end", u"&amp"_s, u"&amp;amp"_s},
+        {"combining mark after the ampersand", u"&\u0301amp;"_s, u"&amp;\u0301amp;"_s},
+        {"non-ASCII letters start a name", u"&é;"_s, u"&amp;é;"_s},
+        {"comment", u"<!-- & -->&"_s, u"<!-- & -->&amp;"_s},
+        {"CDATA", u"<![CDATA[&]]>&"_s, u"<![CDATA[&]]>&amp;"_s},
+        {"processing instruction", u"<?pi & ?>&"_s, u"<?pi & ?>&amp;"_s},
+        {"doctype with its subset", u"<!DOCTYPE a [<!ENTITY e \"&#38;&\">]>&"_s,
+         u"<!DOCTYPE a [<!ENTITY e \"&#38;&\">]>&amp;"_s},
+        {"unclosed comment", u"<!-- & "_s, u"<!-- &amp; "_s},
+        {"unclosed doctype", u"<!DOCTYPE a [ & "_s, u"<!DOCTYPE a [ &amp; "_s},
+        {"comment closed at once", u"<!-->&"_s, u"<!-->&amp;"_s},
+        {"instruction closed at once", u"<?>&"_s, u"<?>&amp;"_s},
+        {"doctype in mixed case", u"<!dOcTyPe a>&"_s, u"<!dOcTyPe a>&amp;"_s},
+        {"doctype then bracket", u"<!DOCTYPE[&]>&"_s, u"<!DOCTYPE[&]>&amp;"_s},
+        {"doctype then greater-than", u"<!DOCTYPE>&"_s, u"<!DOCTYPE>&amp;"_s},
+        {"doctype at the end", u"& <!DOCTYPE"_s, u"&amp; <!DOCTYPE"_s},
+        {"doctype then a letter", u"<!DOCTYPEa & >"_s, u"<!DOCTYPEa &amp; >"_s},
+        {"lower-case CDATA", u"<![cdata[&]]>"_s, u"<![cdata[&amp;]]>"_s},
+        {"quoted greater-than in a doctype", u"<!DOCTYPE a \">\" &>&"_s,
+         u"<!DOCTYPE a \">\" &>&amp;"_s},
+        {"bracketed greater-than in a doctype", u"<!DOCTYPE a [>&]>&"_s,
+         u"<!DOCTYPE a [>&]>&amp;"_s},
+        {"unmatched bracket in a doctype", u"<!DOCTYPE a ]]>&"_s, u"<!DOCTYPE a ]]>&amp;"_s},
+        {"plain less-than", u"< &"_s, u"< &amp;"_s},
     };
     for (const Case &c : cases)
         EXPECT_EQ(XMLEntityRepair::repair(c.input), c.expected) << c.name;
@@ -65,9 +67,9 @@ TEST(XMLEntityRepairTests, EscapesExactlyTheBareAmpersands)
 
 TEST(XMLEntityRepairTests, TextWithoutBareAmpersandComesBackEqual)
 {
-    const QString text = u"<a b=\"1\">Grüße 😀 &amp; <!-- & --></a>"_qs;
+    const QString text = u"<a b=\"1\">Grüße 😀 &amp; <!-- & --></a>"_s;
     EXPECT_EQ(XMLEntityRepair::repair(text), text);
-    EXPECT_EQ(XMLEntityRepair::repair(u""_qs), u""_qs);
+    EXPECT_EQ(XMLEntityRepair::repair(u""_s), u""_s);
 }
 
 } // namespace

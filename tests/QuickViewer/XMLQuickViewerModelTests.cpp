@@ -16,6 +16,8 @@
 #include <memory>
 #include <optional>
 
+using namespace Qt::StringLiterals;
+
 namespace Bifold {
 namespace {
 
@@ -70,7 +72,7 @@ private:
     std::shared_ptr<State> m_state;
 };
 
-const FileURL someFile = FileURL::fromPath(u"/tmp/a.xml"_qs);
+const FileURL someFile = FileURL::fromPath(u"/tmp/a.xml"_s);
 
 // Every change signal of the model, in the order emitted.
 class SignalLog
@@ -99,7 +101,7 @@ private:
 
 TEST(XMLQuickViewerModelTests, PublishesTheTreeWithEveryGroupOpen)
 {
-    const ScriptedReader reader(u"<!-- c --><a y=\"2\" x=\"1\"><b>t</b><c/></a>"_qs, true);
+    const ScriptedReader reader(u"<!-- c --><a y=\"2\" x=\"1\"><b>t</b><c/></a>"_s, true);
     XMLQuickViewerModel model(reader.reader());
     QAbstractItemModelTester tester(model.rows(),
                                     QAbstractItemModelTester::FailureReportingMode::Fatal);
@@ -108,15 +110,15 @@ TEST(XMLQuickViewerModelTests, PublishesTheTreeWithEveryGroupOpen)
 
     Testing::await(model.task(someFile, {}));
 
-    EXPECT_EQ(summary(model.roots()), u"0!c 1<a x=1 y=2>(2<b>(3\"t\") 4<c>)"_qs);
+    EXPECT_EQ(summary(model.roots()), u"0!c 1<a x=1 y=2>(2<b>(3\"t\") 4<c>)"_s);
     EXPECT_EQ(model.expandedIDs(), (QSet<qint64>{1, 2}));
     EXPECT_TRUE(model.isTruncated());
     EXPECT_FALSE(model.didRepairEntities());
     EXPECT_FALSE(model.isLoading());
     EXPECT_EQ(model.errorMessage(), std::nullopt);
     // Loading was already on, so it is only switched off; the tree is published in order.
-    EXPECT_EQ(log.names, (QStringList{u"roots"_qs, u"roots"_qs, u"expandedIDs"_qs,
-                                      u"isTruncated"_qs, u"isLoading"_qs}));
+    EXPECT_EQ(log.names, (QStringList{u"roots"_s, u"roots"_s, u"expandedIDs"_s, u"isTruncated"_s,
+                                      u"isLoading"_s}));
 
     const XMLTreeRowModel &rows = *model.rows();
     EXPECT_EQ(rows.ids(), (QList<qint64>{0, 1, 2, 3, 4}));
@@ -129,11 +131,11 @@ TEST(XMLQuickViewerModelTests, PublishesTheTreeWithEveryGroupOpen)
         bool isExpanded;
     };
     const Row expected[] = {
-        {u"c"_qs, 0, XMLTreeRowModel::NodeKind::comment, false, false},
-        {u"a x=\"1\" y=\"2\""_qs, 0, XMLTreeRowModel::NodeKind::element, true, true},
-        {u"b"_qs, 1, XMLTreeRowModel::NodeKind::element, true, true},
-        {u"t"_qs, 2, XMLTreeRowModel::NodeKind::text, false, false},
-        {u"c"_qs, 1, XMLTreeRowModel::NodeKind::element, false, false},
+        {u"c"_s, 0, XMLTreeRowModel::NodeKind::comment, false, false},
+        {u"a x=\"1\" y=\"2\""_s, 0, XMLTreeRowModel::NodeKind::element, true, true},
+        {u"b"_s, 1, XMLTreeRowModel::NodeKind::element, true, true},
+        {u"t"_s, 2, XMLTreeRowModel::NodeKind::text, false, false},
+        {u"c"_s, 1, XMLTreeRowModel::NodeKind::element, false, false},
     };
     for (int row = 0; row < 5; ++row) {
         const QModelIndex index = rows.index(row);
@@ -150,7 +152,7 @@ TEST(XMLQuickViewerModelTests, PublishesTheTreeWithEveryGroupOpen)
 
 TEST(XMLQuickViewerModelTests, ClosedGroupsStayClosedInsideAReopenedOne)
 {
-    const ScriptedReader reader(u"<a><b><c/>x</b><d>y</d></a>"_qs);
+    const ScriptedReader reader(u"<a><b><c/>x</b><d>y</d></a>"_s);
     XMLQuickViewerModel model(reader.reader());
     QAbstractItemModelTester tester(model.rows(),
                                     QAbstractItemModelTester::FailureReportingMode::Fatal);
@@ -193,11 +195,11 @@ TEST(XMLQuickViewerModelTests, ShowsWhyTheFileCannotBeShown)
     const Case cases[] = {
         {"reader's message",
          {},
-         std::make_exception_ptr(DiskActionError(u"This file is not text."_qs)),
-         u"This file is not text."_qs},
-        {"empty file", {}, nullptr, u"This file is empty."_qs},
-        {"parse failure", u"<a><b></a>"_qs, nullptr,
-         u"Line 1, column 11: Opening and ending tag mismatch."_qs},
+         std::make_exception_ptr(DiskActionError(u"This file is not text."_s)),
+         u"This file is not text."_s},
+        {"empty file", {}, nullptr, u"This file is empty."_s},
+        {"parse failure", u"<a><b></a>"_s, nullptr,
+         u"Line 1, column 11: Opening and ending tag mismatch."_s},
     };
     for (const Case &c : cases) {
         const ScriptedReader reader(c.text);
@@ -213,17 +215,17 @@ TEST(XMLQuickViewerModelTests, ShowsWhyTheFileCannotBeShown)
 
 TEST(XMLQuickViewerModelTests, RepairedFileSaysSo)
 {
-    const ScriptedReader reader(u"<a>fish & chips</a>"_qs);
+    const ScriptedReader reader(u"<a>fish & chips</a>"_s);
     XMLQuickViewerModel model(reader.reader());
     Testing::await(model.task(someFile, {}));
-    EXPECT_EQ(summary(model.roots()), u"0<a>(1\"fish & chips\")"_qs);
+    EXPECT_EQ(summary(model.roots()), u"0<a>(1\"fish & chips\")"_s);
     EXPECT_TRUE(model.didRepairEntities());
     EXPECT_FALSE(model.isTruncated());
 }
 
 TEST(XMLQuickViewerModelTests, ALoadStartsAgainFromLoading)
 {
-    const ScriptedReader reader(u"<a><b/></a>"_qs);
+    const ScriptedReader reader(u"<a><b/></a>"_s);
     XMLQuickViewerModel model(reader.reader());
     Testing::await(model.task(someFile, {}));
     ASSERT_EQ(model.rows()->rowCount(), 2);
@@ -241,7 +243,7 @@ TEST(XMLQuickViewerModelTests, ALoadStartsAgainFromLoading)
 
 TEST(XMLQuickViewerModelTests, StoppedOrDestroyedDuringTheReadPublishesNothing)
 {
-    const ScriptedReader reader(u"<a/>"_qs);
+    const ScriptedReader reader(u"<a/>"_s);
     reader.gate();
     {
         XMLQuickViewerModel model(reader.reader());
@@ -267,7 +269,7 @@ TEST(XMLQuickViewerModelTests, StoppedOrDestroyedDuringTheReadPublishesNothing)
 TEST(XMLQuickViewerModelTests, BigFlatTreeShowsEveryNodeInDocumentOrder)
 {
     // 262,144 nodes: a root holding elements and text in turn.
-    QString text = u"<r>"_qs + u"<a/>x"_qs.repeated(131071) + u"<a/></r>"_qs;
+    QString text = u"<r>"_s + u"<a/>x"_s.repeated(131071) + u"<a/></r>"_s;
     const ScriptedReader reader(text);
     XMLQuickViewerModel model(reader.reader());
     Testing::await(model.task(someFile, {}));

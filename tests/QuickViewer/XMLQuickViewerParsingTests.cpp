@@ -17,6 +17,8 @@
 #include <stop_token>
 #include <variant>
 
+using namespace Qt::StringLiterals;
+
 namespace Bifold {
 namespace {
 
@@ -44,7 +46,7 @@ Outcome parse(const QString &text, bool isTruncated = false)
 
 QString nested(int depth)
 {
-    return u"<a>"_qs.repeated(depth) + u"</a>"_qs.repeated(depth);
+    return u"<a>"_s.repeated(depth) + u"</a>"_s.repeated(depth);
 }
 
 TEST(XMLQuickViewerParsingTests, BuildsTheTreeOrReportsWhereTheTextFails)
@@ -59,83 +61,79 @@ TEST(XMLQuickViewerParsingTests, BuildsTheTreeOrReportsWhereTheTextFails)
     };
     const Case cases[] = {
         {"element with an attribute and text",
-         u"<a x=\"1\">hi</a>"_qs,
-         u"0<a x=1>(1\"hi\")"_qs,
+         u"<a x=\"1\">hi</a>"_s,
+         u"0<a x=1>(1\"hi\")"_s,
          false,
          {}},
-        {"self-closing element has no children", u"<a/>"_qs, u"0<a>"_qs, false, {}},
-        {"white space makes no node", u"<a> \n\t </a>"_qs, u"0<a>"_qs, false, {}},
-        {"attributes sorted by name", u"<a b=\"2\" a=\"1\"/>"_qs, u"0<a a=1 b=2>"_qs, false, {}},
+        {"self-closing element has no children", u"<a/>"_s, u"0<a>"_s, false, {}},
+        {"white space makes no node", u"<a> \n\t </a>"_s, u"0<a>"_s, false, {}},
+        {"attributes sorted by name", u"<a b=\"2\" a=\"1\"/>"_s, u"0<a a=1 b=2>"_s, false, {}},
         {"comments outside the root",
-         u"<!-- note --><a/><!-- end -->"_qs,
-         u"0!note 1<a> 2!end"_qs,
+         u"<!-- note --><a/><!-- end -->"_s,
+         u"0!note 1<a> 2!end"_s,
          false,
          {}},
-        {"empty comment dropped", u"<!--  --><a/>"_qs, u"0<a>"_qs, false, {}},
-        {"reference resolved", u"<a>x &amp; y</a>"_qs, u"0<a>(1\"x & y\")"_qs, false, {}},
+        {"empty comment dropped", u"<!--  --><a/>"_s, u"0<a>"_s, false, {}},
+        {"reference resolved", u"<a>x &amp; y</a>"_s, u"0<a>(1\"x & y\")"_s, false, {}},
         {"mixed content in document order",
-         u"<a> 1 <b/> 2 </a>"_qs,
-         u"0<a>(1\"1\" 2<b> 3\"2\")"_qs,
+         u"<a> 1 <b/> 2 </a>"_s,
+         u"0<a>(1\"1\" 2<b> 3\"2\")"_s,
          false,
          {}},
         {"CDATA merged into the text",
-         u"<a>1<![CDATA[<x>]]>2</a>"_qs,
-         u"0<a>(1\"1<x>2\")"_qs,
+         u"<a>1<![CDATA[<x>]]>2</a>"_s,
+         u"0<a>(1\"1<x>2\")"_s,
          false,
          {}},
         {"processing instruction shows nothing",
-         u"<?xml version=\"1.0\"?><a>1<?pi x?>2</a>"_qs,
-         u"0<a>(1\"12\")"_qs,
+         u"<?xml version=\"1.0\"?><a>1<?pi x?>2</a>"_s,
+         u"0<a>(1\"12\")"_s,
          false,
          {}},
         {"qualified names, namespaces not processed",
-         u"<x:a xmlns:x=\"urn:x\" x:b=\"1\"><x:c/></x:a>"_qs,
-         u"0<x:a x:b=1 xmlns:x=urn:x>(1<x:c>)"_qs,
+         u"<x:a xmlns:x=\"urn:x\" x:b=\"1\"><x:c/></x:a>"_s,
+         u"0<x:a x:b=1 xmlns:x=urn:x>(1<x:c>)"_s,
          false,
          {}},
         {"a declared encoding does not re-decode the text",
-         u"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>Grüße</a>"_qs,
-         u"0<a>(1\"Grüße\")"_qs,
+         u"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>Grüße</a>"_s,
+         u"0<a>(1\"Grüße\")"_s,
          false,
          {}},
-        {"bare ampersand repaired", u"<a>x & y</a>"_qs, u"0<a>(1\"x & y\")"_qs, true, {}},
-        {"undefined entity repaired",
-         u"<a>x &nbsp; y</a>"_qs,
-         u"0<a>(1\"x &nbsp; y\")"_qs,
-         true,
-         {}},
+        {"bare ampersand repaired", u"<a>x & y</a>"_s, u"0<a>(1\"x & y\")"_s, true, {}},
+        {"undefined entity repaired", u"<a>x &nbsp; y</a>"_s, u"0<a>(1\"x &nbsp; y\")"_s, true, {}},
         {"mismatched tag, nothing to repair",
-         u"<a><b></a>"_qs,
+         u"<a><b></a>"_s,
          {},
          false,
-         u"Line 1, column 11: Opening and ending tag mismatch."_qs},
+         u"Line 1, column 11: Opening and ending tag mismatch."_s},
         {"repaired text fails too: its own message",
-         u"<a>&\n<b></a>"_qs,
+         u"<a>&\n<b></a>"_s,
          {},
          false,
-         u"Line 2, column 8: Opening and ending tag mismatch."_qs},
+         u"Line 2, column 8: Opening and ending tag mismatch."_s},
         {"white space only",
-         u"   \n  "_qs,
+         u"   \n  "_s,
          {},
          false,
-         u"Line 2, column 3: Premature end of document."_qs},
-        {"empty text", u""_qs, {}, false, u"Line 1, column 1: Premature end of document."_qs},
+         u"Line 2, column 3: Premature end of document."_s},
+        {"empty text", u""_s, {}, false, u"Line 1, column 1: Premature end of document."_s},
         {"content after the root",
-         u"<a/>b"_qs,
+         u"<a/>b"_s,
          {},
          false,
-         u"Line 1, column 6: Extra content at end of document."_qs},
+         u"Line 1, column 6: Extra content at end of document."_s},
         {"an open element at the end of a whole file",
-         u"<a><b>x</b>"_qs,
+         u"<a><b>x</b>"_s,
          {},
          false,
-         u"Line 1, column 12: Premature end of document."_qs},
+         u"Line 1, column 12: Premature end of document."_s},
         {"256 levels", nested(256), {}, false, {}},
         {"257 levels",
          nested(257),
          {},
          false,
-         u"Line 1, column 772: Elements are nested more than 256 levels deep."_qs},
+         u"Line 1, column 772: Elements are nested more than 256 levels deep."_s},
     };
     for (const Case &c : cases) {
         const Outcome outcome = parse(c.text);
@@ -159,19 +157,19 @@ TEST(XMLQuickViewerParsingTests, BareAmpersandIsPlacedAtItsFirstByteColumn)
         QString failure;
     };
     const Case cases[] = {
-        {"second line", u"<a>\nx & y</a>"_qs,
-         u"Line 2, column 3: Expected '#' or '[a-zA-Z]', but got ' '."_qs},
-        {"CR LF is one break", u"<a>\r\nx & y</a>"_qs,
-         u"Line 2, column 3: Expected '#' or '[a-zA-Z]', but got ' '."_qs},
-        {"a lone CR breaks the line", u"<a>\rx & y</a>"_qs,
-         u"Line 2, column 3: Expected '#' or '[a-zA-Z]', but got ' '."_qs},
-        {"columns count UTF-8 bytes", u"<a>é & y</a>"_qs,
-         u"Line 1, column 7: Expected '#' or '[a-zA-Z]', but got ' '."_qs},
-        {"an earlier one in a comment wins", u"<!-- & -->\n<a>x & y</a>"_qs,
-         u"Line 1, column 6: Expected '#' or '[a-zA-Z]', but got ' '."_qs},
+        {"second line", u"<a>\nx & y</a>"_s,
+         u"Line 2, column 3: Expected '#' or '[a-zA-Z]', but got ' '."_s},
+        {"CR LF is one break", u"<a>\r\nx & y</a>"_s,
+         u"Line 2, column 3: Expected '#' or '[a-zA-Z]', but got ' '."_s},
+        {"a lone CR breaks the line", u"<a>\rx & y</a>"_s,
+         u"Line 2, column 3: Expected '#' or '[a-zA-Z]', but got ' '."_s},
+        {"columns count UTF-8 bytes", u"<a>é & y</a>"_s,
+         u"Line 1, column 7: Expected '#' or '[a-zA-Z]', but got ' '."_s},
+        {"an earlier one in a comment wins", u"<!-- & -->\n<a>x & y</a>"_s,
+         u"Line 1, column 6: Expected '#' or '[a-zA-Z]', but got ' '."_s},
         // Not an ampersand error: the parser's own position stands.
-        {"other errors keep their position", u"<a>&amp;</b> & "_qs,
-         u"Line 1, column 13: Opening and ending tag mismatch."_qs},
+        {"other errors keep their position", u"<a>&amp;</b> & "_s,
+         u"Line 1, column 13: Opening and ending tag mismatch."_s},
     };
     for (const Case &c : cases) {
         try {
@@ -185,44 +183,43 @@ TEST(XMLQuickViewerParsingTests, BareAmpersandIsPlacedAtItsFirstByteColumn)
 
 TEST(XMLQuickViewerParsingTests, TextCutAtTheReadLimitShowsWhatWasRead)
 {
-    const QString cut = u"<items><item n=\"1\">x</item><item n=\"2\">y & z</item><item n"_qs;
+    const QString cut = u"<items><item n=\"1\">x</item><item n=\"2\">y & z</item><item n"_s;
     const Outcome truncated = parse(cut, true);
     EXPECT_EQ(truncated.failure, QString());
-    EXPECT_EQ(truncated.tree, u"0<items>(1<item n=1>(2\"x\") 3<item n=2>(4\"y & z\"))"_qs);
+    EXPECT_EQ(truncated.tree, u"0<items>(1<item n=1>(2\"x\") 3<item n=2>(4\"y & z\"))"_s);
     EXPECT_TRUE(truncated.isTruncated);
     EXPECT_TRUE(truncated.didRepairEntities);
 
     // Cut inside an open text, the text read so far is kept.
-    EXPECT_EQ(parse(u"<a><b>x</b>tail"_qs, true).tree, u"0<a>(1<b>(2\"x\"))"_qs);
+    EXPECT_EQ(parse(u"<a><b>x</b>tail"_s, true).tree, u"0<a>(1<b>(2\"x\"))"_s);
 
     // The same text taken for a whole file fails where it ends.
-    EXPECT_EQ(parse(u"<a><b>x</b>"_qs).failure,
-              u"Line 1, column 12: Premature end of document."_qs);
+    EXPECT_EQ(parse(u"<a><b>x</b>"_s).failure, u"Line 1, column 12: Premature end of document."_s);
     // Errors before the cut are still reported, and so is a cut before anything was read.
-    EXPECT_EQ(parse(u"<a><b></a><c"_qs, true).failure,
-              u"Line 1, column 11: Opening and ending tag mismatch."_qs);
-    EXPECT_EQ(parse(u"   "_qs, true).failure, u"Line 1, column 4: Premature end of document."_qs);
+    EXPECT_EQ(parse(u"<a><b></a><c"_s, true).failure,
+              u"Line 1, column 11: Opening and ending tag mismatch."_s);
+    EXPECT_EQ(parse(u"   "_s, true).failure, u"Line 1, column 4: Premature end of document."_s);
 }
 
 TEST(XMLQuickViewerParsingTests, CancelledBeforeTheParseThrowsCancellation)
 {
     std::stop_source source;
     source.request_stop();
-    EXPECT_THROW((void)Testing::await(
-                     XMLQuickViewerParsing::document(u"<a/>"_qs, false, source.get_token())),
-                 OperationCancelled);
+    EXPECT_THROW(
+        (void)Testing::await(XMLQuickViewerParsing::document(u"<a/>"_s, false, source.get_token())),
+        OperationCancelled);
 }
 
 TEST(XMLQuickViewerParsingTests, EntityExpansionStopsAtTheLimit)
 {
-    QString text = u"<!DOCTYPE lolz [<!ENTITY lol \"lol\">"_qs;
+    QString text = u"<!DOCTYPE lolz [<!ENTITY lol \"lol\">"_s;
     for (int level = 1; level <= 9; ++level) {
         const QString reference =
-            u"&lol"_qs + (level > 1 ? QString::number(level - 1) : QString()) + u';';
-        text += u"<!ENTITY lol"_qs + QString::number(level) + u" \""_qs + reference.repeated(10) +
-                u"\">"_qs;
+            u"&lol"_s + (level > 1 ? QString::number(level - 1) : QString()) + u';';
+        text += u"<!ENTITY lol"_s + QString::number(level) + u" \""_s + reference.repeated(10) +
+                u"\">"_s;
     }
-    text += u"]><lolz>&lol9;</lolz>"_qs;
+    text += u"]><lolz>&lol9;</lolz>"_s;
     // A regression that expanded the entities would run for minutes: fail instead.
     alarm(60);
     QString failure;
@@ -236,8 +233,8 @@ TEST(XMLQuickViewerParsingTests, EntityExpansionStopsAtTheLimit)
     alarm(0);
     EXPECT_EQ(failure,
               u"Line 1, column 733: Entity expands to more characters than the entity expansion "
-              "limit."_qs);
-    EXPECT_EQ(outcome.tree, u"0<lolz>(1\"&lol9;\")"_qs);
+              "limit."_s);
+    EXPECT_EQ(outcome.tree, u"0<lolz>(1\"&lol9;\")"_s);
     EXPECT_TRUE(outcome.didRepairEntities);
 }
 
@@ -253,14 +250,14 @@ TEST(XMLQuickViewerParsingTests, ExternalEntitiesAndDTDsAreNeverOpened)
     const QString secret = QString::fromUtf8(tree.path("secret.txt"));
     const QString dtd = QString::fromUtf8(tree.path("external.dtd"));
     const QString texts[] = {
-        u"<!DOCTYPE a [<!ENTITY e SYSTEM \"file://"_qs + secret + u"\">]><a>1&e;2</a>"_qs,
-        u"<!DOCTYPE a [<!ENTITY e SYSTEM \""_qs + secret + u"\">]><a>1&e;2</a>"_qs,
-        u"<!DOCTYPE a SYSTEM \""_qs + dtd + u"\"><a>1&e;2</a>"_qs,
+        u"<!DOCTYPE a [<!ENTITY e SYSTEM \"file://"_s + secret + u"\">]><a>1&e;2</a>"_s,
+        u"<!DOCTYPE a [<!ENTITY e SYSTEM \""_s + secret + u"\">]><a>1&e;2</a>"_s,
+        u"<!DOCTYPE a SYSTEM \""_s + dtd + u"\"><a>1&e;2</a>"_s,
     };
     for (const QString &text : texts) {
         const Outcome outcome = parse(text);
         EXPECT_EQ(outcome.failure, QString()) << text.toStdString();
-        EXPECT_EQ(outcome.tree, u"0<a>(1\"12\")"_qs) << text.toStdString();
+        EXPECT_EQ(outcome.tree, u"0<a>(1\"12\")"_s) << text.toStdString();
     }
     char events[4096];
     EXPECT_LT(read(watch, events, sizeof events), 0) << "a file in the folder was opened";
