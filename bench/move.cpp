@@ -1,9 +1,9 @@
 // move SOURCE TARGET: makes the folder TARGET and moves SOURCE into it with Bifold's move, with
 // progress going into a transfer session the way a move from the main window reports it.
 
-#include "Bifold/Listing/DiskErrors.h"
 #include "Bifold/Listing/FileURL.h"
 #include "Bifold/Support/AsyncStream.h"
+#include "Bifold/Support/DiskErrors.h"
 #include "Bifold/Transfer/CopyEngine.h"
 #include "Bifold/Transfer/TransferSession.h"
 

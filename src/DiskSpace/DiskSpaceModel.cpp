@@ -1,6 +1,8 @@
 #include "DiskSpaceModel.h"
 
-#include "Bifold/Listing/DiskErrors.h"
+#include "Bifold/Support/DiskErrors.h"
+#include "Bifold/Support/ErrorDescription.h"
+#include "Bifold/Support/OperationStop.h"
 #include "DiskSpace/DiskSpaceScan.h"
 
 #include <QLocale>
@@ -52,6 +54,12 @@ DiskSpaceModel::DiskSpaceModel(FileURL directory, Scan scan, QObject *parent)
     , m_scan(std::move(scan))
     , m_collator(sortingLocale())
     , m_tieCollator(sortingLocale())
+    , m_changes(this,
+                {&DiskSpaceModel::directoryChanged, &DiskSpaceModel::itemsChanged,
+                 &DiskSpaceModel::progressChanged, &DiskSpaceModel::summaryChanged,
+                 &DiskSpaceModel::isCalculatingChanged, &DiskSpaceModel::didListChildrenChanged,
+                 &DiskSpaceModel::errorMessageChanged, &DiskSpaceModel::navigationIDChanged,
+                 &DiskSpaceModel::cursorIDChanged, &DiskSpaceModel::selectedIDsChanged})
     , m_directory(std::move(directory))
     , m_navigationID(QUuid::createUuid())
     , m_cancellation(std::make_shared<DiskSpaceCancellation>())
@@ -73,74 +81,8 @@ DiskSpaceModel::~DiskSpaceModel()
 
 void DiskSpaceModel::setCursorID(std::optional<QString> id)
 {
-    if (m_cursorID == id)
-        return;
-    m_cursorID = std::move(id);
-    Q_EMIT cursorIDChanged();
-}
-
-void DiskSpaceModel::setDirectory(FileURL directory)
-{
-    if (m_directory == directory)
-        return;
-    m_directory = std::move(directory);
-    Q_EMIT directoryChanged();
-}
-
-void DiskSpaceModel::setItems(QList<DiskSpaceItem> items)
-{
-    if (m_items == items)
-        return;
-    m_items = std::move(items);
-    Q_EMIT itemsChanged();
-}
-
-void DiskSpaceModel::setProgress(DiskSpaceProgress progress)
-{
-    if (m_progress == progress)
-        return;
-    m_progress = std::move(progress);
-    Q_EMIT progressChanged();
-}
-
-void DiskSpaceModel::setSummary(DiskSpaceSummary summary)
-{
-    if (m_summary == summary)
-        return;
-    m_summary = summary;
-    Q_EMIT summaryChanged();
-}
-
-void DiskSpaceModel::setIsCalculating(bool value)
-{
-    if (m_isCalculating == value)
-        return;
-    m_isCalculating = value;
-    Q_EMIT isCalculatingChanged();
-}
-
-void DiskSpaceModel::setDidListChildren(bool value)
-{
-    if (m_didListChildren == value)
-        return;
-    m_didListChildren = value;
-    Q_EMIT didListChildrenChanged();
-}
-
-void DiskSpaceModel::setErrorMessage(std::optional<QString> message)
-{
-    if (m_errorMessage == message)
-        return;
-    m_errorMessage = std::move(message);
-    Q_EMIT errorMessageChanged();
-}
-
-void DiskSpaceModel::setSelectedIDs(QSet<QString> ids)
-{
-    if (m_selectedIDs == ids)
-        return;
-    m_selectedIDs = std::move(ids);
-    Q_EMIT selectedIDsChanged();
+    m_changes.assign(m_cursorID, std::move(id), &DiskSpaceModel::cursorIDChanged);
+    m_changes.announce();
 }
 
 // MARK: Derived members
@@ -199,25 +141,24 @@ QCoro::Task<> DiskSpaceModel::task(std::stop_token stop)
     const int run = ++m_generation;
     // A new flag per run, so that Stop always reaches the newest one.
     m_cancellation = std::make_shared<DiskSpaceCancellation>();
-    setIsCalculating(true);
-    setDidListChildren(false);
-    setErrorMessage(std::nullopt);
-    setItems({});
-    setProgress({});
-    setSummary({});
+    m_changes.assign(m_isCalculating, true, &DiskSpaceModel::isCalculatingChanged);
+    m_changes.assign(m_didListChildren, false, &DiskSpaceModel::didListChildrenChanged);
+    m_changes.assign(m_errorMessage, std::optional<QString>(),
+                     &DiskSpaceModel::errorMessageChanged);
+    m_changes.assign(m_items, QList<DiskSpaceItem>(), &DiskSpaceModel::itemsChanged);
+    m_changes.assign(m_progress, DiskSpaceProgress(), &DiskSpaceModel::progressChanged);
+    m_changes.assign(m_summary, DiskSpaceSummary(), &DiskSpaceModel::summaryChanged);
+    m_changes.announce();
 
     // The run ends early when its caller stops it or the model goes away.
-    std::stop_source runStop;
-    const std::stop_callback callerStop(stop, [&runStop] { runStop.request_stop(); });
-    const std::stop_callback lifetimeStop(m_lifetime.get_token(),
-                                          [&runStop] { runStop.request_stop(); });
+    const OperationStop runStop(m_lifetime.get_token(), stop);
 
     AsyncStream<DiskSpaceEvent> stream = m_scan(m_directory, m_cancellation);
     const QPointer<DiskSpaceModel> self(this);
     std::exception_ptr error;
     try {
         for (;;) {
-            std::optional<DiskSpaceEvent> event = co_await stream.next(runStop.get_token());
+            std::optional<DiskSpaceEvent> event = co_await stream.next(runStop.token());
             if (self.isNull())
                 co_return;
             if (!event)
@@ -226,38 +167,40 @@ QCoro::Task<> DiskSpaceModel::task(std::stop_token stop)
             if (m_generation != run)
                 co_return;
             apply(*event);
+            m_changes.announce();
         }
     } catch (...) {
         error = std::current_exception();
     }
-    if (self.isNull() || runStop.stop_requested() || m_generation != run)
+    if (self.isNull() || runStop.stopRequested() || m_generation != run)
         co_return;
     if (error) {
         try {
             std::rethrow_exception(error);
         } catch (const OperationCancelled &) {
             co_return;
-        } catch (const DiskActionError &failure) {
-            setErrorMessage(failure.message());
-        } catch (const std::exception &failure) {
-            setErrorMessage(QString::fromUtf8(failure.what()));
         } catch (...) {
-            setErrorMessage(QString());
+            // Every other error is the run's failure, shown as its description below.
         }
+        m_changes.assign(m_errorMessage, std::optional<QString>(localizedDescription(error)),
+                         &DiskSpaceModel::errorMessageChanged);
     }
     finishRun();
+    m_changes.announce();
 }
 
 void DiskSpaceModel::finishRun()
 {
     if (!m_cursorID) {
         if (!m_items.isEmpty())
-            setCursorID(m_items.first().id);
+            m_changes.assign(m_cursorID, std::optional<QString>(m_items.first().id),
+                             &DiskSpaceModel::cursorIDChanged);
         else if (!m_previous.isEmpty())
-            setCursorID(parentID);
+            m_changes.assign(m_cursorID, std::optional<QString>(parentID),
+                             &DiskSpaceModel::cursorIDChanged);
     }
     m_preferredCursorID.reset();
-    setIsCalculating(false);
+    m_changes.assign(m_isCalculating, false, &DiskSpaceModel::isCalculatingChanged);
 }
 
 void DiskSpaceModel::apply(const DiskSpaceEvent &event)
@@ -265,19 +208,19 @@ void DiskSpaceModel::apply(const DiskSpaceEvent &event)
     switch (event.kind) {
     case DiskSpaceEvent::Case::childCount:
         m_progress.childCount = event.count;
-        Q_EMIT progressChanged();
-        setDidListChildren(true);
+        m_changes.markChanged(&DiskSpaceModel::progressChanged);
+        m_changes.assign(m_didListChildren, true, &DiskSpaceModel::didListChildrenChanged);
         break;
     case DiskSpaceEvent::Case::current:
         // Every heartbeat notifies, also with an unchanged name, so the report shows that the
         // measurement still moves.
         m_progress.currentName = event.text;
-        Q_EMIT progressChanged();
+        m_changes.markChanged(&DiskSpaceModel::progressChanged);
         break;
     case DiskSpaceEvent::Case::item: {
         ++m_progress.completedChildren;
         m_progress.currentName.reset();
-        Q_EMIT progressChanged();
+        m_changes.markChanged(&DiskSpaceModel::progressChanged);
         if (m_removedIDs.contains(event.item.id))
             break;
         DiskSpaceItem item = event.item;
@@ -285,11 +228,13 @@ void DiskSpaceModel::apply(const DiskSpaceEvent &event)
         insert(item);
         rebuildSummary();
         if (!m_cursorID && (!m_preferredCursorID || *m_preferredCursorID == item.id))
-            setCursorID(item.id);
+            m_changes.assign(m_cursorID, std::optional<QString>(item.id),
+                             &DiskSpaceModel::cursorIDChanged);
         break;
     }
     case DiskSpaceEvent::Case::failed:
-        setErrorMessage(event.text);
+        m_changes.assign(m_errorMessage, std::optional<QString>(event.text),
+                         &DiskSpaceModel::errorMessageChanged);
         break;
     }
 }
@@ -326,7 +271,7 @@ void DiskSpaceModel::insert(const DiskSpaceItem &item)
             lower = middle + 1;
     }
     m_items.insert(lower, item);
-    Q_EMIT itemsChanged();
+    m_changes.markChanged(&DiskSpaceModel::itemsChanged);
 }
 
 void DiskSpaceModel::rebuildSummary()
@@ -340,7 +285,7 @@ void DiskSpaceModel::rebuildSummary()
             ++summary.fileCount;
         summary.unreadCount += item.unreadCount;
     }
-    setSummary(summary);
+    m_changes.assign(m_summary, summary, &DiskSpaceModel::summaryChanged);
 }
 
 void DiskSpaceModel::stopButtonTapped()
@@ -354,19 +299,20 @@ void DiskSpaceModel::show(const FileURL &directory, std::optional<QString> resto
 {
     m_cancellation->cancel();
     ++m_generation;
-    setDirectory(directory);
+    m_changes.assign(m_directory, directory, &DiskSpaceModel::directoryChanged);
     m_preferredCursorID = std::move(restoring);
-    setCursorID(std::nullopt);
-    setSelectedIDs({});
+    m_changes.assign(m_cursorID, std::optional<QString>(), &DiskSpaceModel::cursorIDChanged);
+    m_changes.assign(m_selectedIDs, QSet<QString>(), &DiskSpaceModel::selectedIDsChanged);
     m_removedIDs.clear();
-    setItems({});
-    setSummary({});
-    setProgress({});
-    setDidListChildren(false);
-    setErrorMessage(std::nullopt);
-    setIsCalculating(true);
+    m_changes.assign(m_items, QList<DiskSpaceItem>(), &DiskSpaceModel::itemsChanged);
+    m_changes.assign(m_summary, DiskSpaceSummary(), &DiskSpaceModel::summaryChanged);
+    m_changes.assign(m_progress, DiskSpaceProgress(), &DiskSpaceModel::progressChanged);
+    m_changes.assign(m_didListChildren, false, &DiskSpaceModel::didListChildrenChanged);
+    m_changes.assign(m_errorMessage, std::optional<QString>(),
+                     &DiskSpaceModel::errorMessageChanged);
+    m_changes.assign(m_isCalculating, true, &DiskSpaceModel::isCalculatingChanged);
     m_navigationID = QUuid::createUuid();
-    Q_EMIT navigationIDChanged();
+    m_changes.markChanged(&DiskSpaceModel::navigationIDChanged);
 }
 
 void DiskSpaceModel::openCursor()
@@ -383,6 +329,7 @@ void DiskSpaceModel::openCursor()
         if (item.isDirectory && !item.isSymlink) {
             m_previous.append(Place{m_directory, item.id});
             show(FileURL::fromPath(item.id), std::nullopt);
+            m_changes.announce();
         }
         return;
     }
@@ -394,12 +341,14 @@ bool DiskSpaceModel::backspaceKeyPressed()
         return false;
     const Place place = m_previous.takeLast();
     show(place.directory, place.cursorID);
+    m_changes.announce();
     return true;
 }
 
 void DiskSpaceModel::rowClicked(const QString &id)
 {
-    setCursorID(id);
+    m_changes.assign(m_cursorID, std::optional<QString>(id), &DiskSpaceModel::cursorIDChanged);
+    m_changes.announce();
 }
 
 // MARK: Marks
@@ -425,22 +374,26 @@ void DiskSpaceModel::toggleSelectionAndAdvance()
     if (*m_cursorID != parentID) {
         if (!m_selectedIDs.remove(*m_cursorID))
             m_selectedIDs.insert(*m_cursorID);
-        Q_EMIT selectedIDsChanged();
+        m_changes.markChanged(&DiskSpaceModel::selectedIDsChanged);
     }
     if (index + 1 < ids.size())
-        setCursorID(ids.at(index + 1));
+        m_changes.assign(m_cursorID, std::optional<QString>(ids.at(index + 1)),
+                         &DiskSpaceModel::cursorIDChanged);
+    m_changes.announce();
 }
 
 void DiskSpaceModel::selectAllKeyPressed()
 {
     for (const DiskSpaceItem &item : std::as_const(m_items))
         m_selectedIDs.insert(item.id);
-    Q_EMIT selectedIDsChanged();
+    m_changes.markChanged(&DiskSpaceModel::selectedIDsChanged);
+    m_changes.announce();
 }
 
 void DiskSpaceModel::unselectAllKeyPressed()
 {
-    setSelectedIDs({});
+    m_changes.assign(m_selectedIDs, QSet<QString>(), &DiskSpaceModel::selectedIDsChanged);
+    m_changes.announce();
 }
 
 void DiskSpaceModel::invertSelectionKeyPressed()
@@ -450,7 +403,8 @@ void DiskSpaceModel::invertSelectionKeyPressed()
         if (!inverted.remove(item.id))
             inverted.insert(item.id);
     }
-    setSelectedIDs(std::move(inverted));
+    m_changes.assign(m_selectedIDs, std::move(inverted), &DiskSpaceModel::selectedIDsChanged);
+    m_changes.announce();
 }
 
 void DiskSpaceModel::applyNameMask(bool selecting,
@@ -467,7 +421,8 @@ void DiskSpaceModel::applyNameMask(bool selecting,
         else
             m_selectedIDs.remove(id);
     }
-    Q_EMIT selectedIDsChanged();
+    m_changes.markChanged(&DiskSpaceModel::selectedIDsChanged);
+    m_changes.announce();
 }
 
 // MARK: Removal
@@ -489,11 +444,13 @@ void DiskSpaceModel::removeTrashed(const QList<FileURL> &urls)
     const QList<QString> previousIDs = rowIDs();
     const std::optional<QString> previousCursor = m_cursorID;
     m_items.removeIf([&](const DiskSpaceItem &item) { return removed.contains(item.id); });
-    Q_EMIT itemsChanged();
+    m_changes.markChanged(&DiskSpaceModel::itemsChanged);
     m_selectedIDs.subtract(removed);
-    Q_EMIT selectedIDsChanged();
+    m_changes.markChanged(&DiskSpaceModel::selectedIDsChanged);
     rebuildSummary();
-    setCursorID(cursorAfterRemoval(previousIDs, previousCursor, rowIDs()));
+    m_changes.assign(m_cursorID, cursorAfterRemoval(previousIDs, previousCursor, rowIDs()),
+                     &DiskSpaceModel::cursorIDChanged);
+    m_changes.announce();
 }
 
 std::optional<QString>

@@ -2,6 +2,7 @@
 
 #include "Bifold/Listing/FileURL.h"
 #include "Bifold/Support/AsyncStream.h"
+#include "Bifold/Support/ObservedChanges.h"
 #include "DiskSpace/DiskSpaceCancellation.h"
 #include "DiskSpace/DiskSpaceEntry.h"
 #include "DiskSpace/DiskSpaceEvent.h"
@@ -29,7 +30,7 @@ namespace Bifold {
 // summary, descent into subfolders and a way back. Lives on the main thread; every observed
 // field has its own change signal, emitted when a whole new value differs from the old one and
 // always for in-place changes (progress counters, an insertion into or removal from the items,
-// set operations on the marks).
+// set operations on the marks), once per operation and after the whole state is updated.
 //
 // Nothing is measured until task() runs. The report's view runs task() and starts it again,
 // after stopping the previous run, whenever navigationID changes.
@@ -142,21 +143,13 @@ private:
                        const std::optional<QString> &previousCursor,
                        const QList<QString> &visibleIDs);
 
-    void setDirectory(FileURL directory);
-    void setItems(QList<DiskSpaceItem> items);
-    void setProgress(DiskSpaceProgress progress);
-    void setSummary(DiskSpaceSummary summary);
-    void setIsCalculating(bool value);
-    void setDidListChildren(bool value);
-    void setErrorMessage(std::optional<QString> message);
-    void setSelectedIDs(QSet<QString> ids);
-
     Scan m_scan;
     QCollator m_collator;
     // Orders names that m_collator finds equal (case or width apart), so that the report's
     // order does not depend on the order in which the folder happened to list them.
     QCollator m_tieCollator;
     std::stop_source m_lifetime;
+    ObservedChanges<DiskSpaceModel> m_changes;
 
     FileURL m_directory;
     QList<DiskSpaceItem> m_items;

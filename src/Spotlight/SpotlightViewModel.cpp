@@ -49,16 +49,21 @@ SpotlightViewModel::SpotlightViewModel(QObject *parent)
 SpotlightViewModel::SpotlightViewModel(Fetch fetch, QObject *parent)
     : QObject(parent)
     , m_fetch(std::move(fetch))
+    , m_changes(this,
+                {&SpotlightViewModel::queryChanged, &SpotlightViewModel::resultsChanged,
+                 &SpotlightViewModel::selectionChanged, &SpotlightViewModel::hasSearchedChanged})
 {}
 
 SpotlightViewModel::~SpotlightViewModel() = default;
 
 void SpotlightViewModel::setQuery(const QString &query)
 {
+    // The text is kept as typed, but a canonically equivalent spelling is no change.
     const bool changed = !sameText(m_query, query);
     m_query = query;
     if (changed)
-        Q_EMIT queryChanged();
+        m_changes.markChanged(&SpotlightViewModel::queryChanged);
+    m_changes.announce();
 }
 
 std::optional<QuickAction> SpotlightViewModel::selectedAction() const
@@ -76,9 +81,7 @@ QCoro::Task<> SpotlightViewModel::search(std::stop_token stop)
 {
     const QString text = m_query;
     if (text.isEmpty()) {
-        setResults({});
-        setSelection(std::nullopt);
-        setHasSearched(false);
+        showResults({}, false);
         co_return;
     }
 
@@ -100,11 +103,7 @@ QCoro::Task<> SpotlightViewModel::search(std::stop_token stop)
     if (stop.stop_requested() || !sameText(m_query, text))
         co_return;
 
-    const std::optional<QUuid> first =
-        rows->isEmpty() ? std::nullopt : std::optional<QUuid>(rows->constFirst().id);
-    setResults(std::move(*rows));
-    setSelection(first);
-    setHasSearched(true);
+    showResults(std::move(*rows), true);
 }
 
 void SpotlightViewModel::upArrowKeyPressed()
@@ -131,29 +130,21 @@ void SpotlightViewModel::moveSelection(std::int64_t offset)
                                     : (offset > 0 ? offset - 1 : offset);
     const std::int64_t last = m_results.size() - 1;
     const std::int64_t index = std::min(last, std::max<std::int64_t>(target, 0));
-    setSelection(m_results[static_cast<qsizetype>(index)].id);
+    m_changes.assign(m_selection, std::optional<QUuid>(m_results[static_cast<qsizetype>(index)].id),
+                     &SpotlightViewModel::selectionChanged);
+    m_changes.announce();
 }
 
-void SpotlightViewModel::setResults(QList<QuickAction> results)
+void SpotlightViewModel::showResults(QList<QuickAction> results, bool searched)
 {
+    const std::optional<QUuid> first =
+        results.isEmpty() ? std::nullopt : std::optional<QUuid>(results.constFirst().id);
+    // Every search result is announced, also one equal to the last.
     m_results = std::move(results);
-    Q_EMIT resultsChanged();
-}
-
-void SpotlightViewModel::setSelection(std::optional<QUuid> selection)
-{
-    if (m_selection == selection)
-        return;
-    m_selection = selection;
-    Q_EMIT selectionChanged();
-}
-
-void SpotlightViewModel::setHasSearched(bool hasSearched)
-{
-    if (m_hasSearched == hasSearched)
-        return;
-    m_hasSearched = hasSearched;
-    Q_EMIT hasSearchedChanged();
+    m_changes.markChanged(&SpotlightViewModel::resultsChanged);
+    m_changes.assign(m_selection, first, &SpotlightViewModel::selectionChanged);
+    m_changes.assign(m_hasSearched, searched, &SpotlightViewModel::hasSearchedChanged);
+    m_changes.announce();
 }
 
 } // namespace Bifold

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Bifold/Support/ObservedChanges.h"
 #include "Spotlight/QuickAction.h"
 
 #include <QCoroTask>
@@ -73,15 +74,15 @@ Q_SIGNALS:
 
 private:
     void moveSelection(std::int64_t offset);
-    void setResults(QList<QuickAction> results);
-    void setSelection(std::optional<QUuid> selection);
-    void setHasSearched(bool hasSearched);
+    // Shows the rows of a finished search (or none for an empty query), highlighting the first.
+    void showResults(QList<QuickAction> results, bool searched);
 
     Fetch m_fetch;
     QString m_query;
     QList<QuickAction> m_results;
     std::optional<QUuid> m_selection;
     bool m_hasSearched = false;
+    ObservedChanges<SpotlightViewModel> m_changes;
 };
 
 } // namespace Bifold

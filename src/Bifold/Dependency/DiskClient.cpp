@@ -1,12 +1,12 @@
 #include "DiskClient.h"
 
 #include "Bifold/Dependency/FullDiskAccess.h"
-#include "Bifold/Listing/DiskErrors.h"
 #include "Bifold/Listing/FolderListing.h"
 #include "Bifold/Listing/ItemOperations.h"
 #include "Bifold/Listing/SearchEngine.h"
 #include "Bifold/Listing/TextFiles.h"
 #include "Bifold/Listing/VolumeEject.h"
+#include "Bifold/Support/DiskErrors.h"
 #include "Bifold/Support/IssueReporter.h"
 #include "Bifold/Support/Worker.h"
 #include "Bifold/Transfer/CopyEngine.h"

@@ -1,5 +1,6 @@
 #include "WorkspaceClient.h"
 
+#include "Bifold/Support/ApplicationInfo.h"
 #include "Bifold/Support/IssueReporter.h"
 #include "Bifold/Support/UniqueFd.h"
 
@@ -106,6 +107,9 @@ WorkspaceClient WorkspaceClient::live()
     client.openInTerminal = [](FileURL folder) -> QCoro::Task<bool> {
         co_return openFolderInTerminal(folder);
     };
+    client.applicationName = [](const FileURL &application) {
+        return applicationDisplayName(application.encodedPath());
+    };
     return client;
 }
 
@@ -113,6 +117,12 @@ WorkspaceClient WorkspaceClient::preview()
 {
     WorkspaceClient client;
     client.openInTerminal = [](FileURL) -> QCoro::Task<bool> { co_return true; };
+    client.applicationName = [](const FileURL &application) {
+        QString name = application.lastPathComponent();
+        if (name.endsWith(QStringLiteral(".desktop")))
+            name.chop(8);
+        return name;
+    };
     return client;
 }
 
@@ -122,6 +132,10 @@ WorkspaceClient WorkspaceClient::test()
     client.openInTerminal = [](FileURL) -> QCoro::Task<bool> {
         reportIssue(QStringLiteral("WorkspaceClient.openInTerminal"));
         co_return false;
+    };
+    client.applicationName = [](const FileURL &) {
+        reportIssue(QStringLiteral("WorkspaceClient.applicationName"));
+        return QString();
     };
     return client;
 }

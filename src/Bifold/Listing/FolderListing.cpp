@@ -204,9 +204,4 @@ ListingSnapshot load(const LoadRequest &request, const std::stop_token &stop)
     return snapshot;
 }
 
-QString canonicalPath(const FileURL &url)
-{
-    return url.canonicalPath();
-}
-
 } // namespace Bifold::PanelListing

@@ -19,11 +19,4 @@ namespace Bifold::PanelListing {
 // throws only OperationCancelled.
 [[nodiscard]] ListingSnapshot load(const LoadRequest &request, const std::stop_token &stop);
 
-// The URL's standardized path with one trailing "/" removed ("/" stays "/"). No I/O.
-[[nodiscard]] QString canonicalPath(const FileURL &url);
-
-// The mount point (canonical path) of the file system that holds the item itself, from all
-// mounts of the process; nothing when it cannot be told. Blocks.
-[[nodiscard]] std::optional<QString> volumePath(const FileURL &url);
-
 } // namespace Bifold::PanelListing

@@ -1,9 +1,9 @@
 #include "ItemOperations.h"
 
-#include "Bifold/Listing/DiskErrors.h"
 #include "Bifold/Listing/ItemIdentity.h"
 #include "Bifold/Listing/Renaming.h"
 #include "Bifold/Support/Cancellation.h"
+#include "Bifold/Support/DiskErrors.h"
 #include "Bifold/Support/SystemError.h"
 #include "Bifold/Support/UniqueFd.h"
 

@@ -1,7 +1,7 @@
 #include "SearchEngine.h"
 
-#include "Bifold/Listing/DiskErrors.h"
 #include "Bifold/Listing/SearchRun.h"
+#include "Bifold/Support/DiskErrors.h"
 
 #include <sys/stat.h>
 

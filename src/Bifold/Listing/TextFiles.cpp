@@ -1,10 +1,10 @@
 #include "TextFiles.h"
 
-#include "Bifold/Listing/DiskErrors.h"
 #include "Bifold/Listing/ItemIdentity.h"
 #include "Bifold/Listing/SymlinkResolution.h"
 #include "Bifold/Listing/TextBytes.h"
 #include "Bifold/Support/Cancellation.h"
+#include "Bifold/Support/DiskErrors.h"
 #include "Bifold/Support/SystemError.h"
 #include "Bifold/Support/UniqueFd.h"
 

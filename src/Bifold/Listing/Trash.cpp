@@ -1,5 +1,5 @@
-#include "Bifold/Listing/DiskErrors.h"
 #include "Bifold/Support/Cancellation.h"
+#include "Bifold/Support/DiskErrors.h"
 #include "ItemOperations.h"
 
 #include <gio/gio.h>

@@ -1,7 +1,7 @@
 #include "VolumeEject.h"
 
-#include "Bifold/Listing/DiskErrors.h"
 #include "Bifold/Support/Cancellation.h"
+#include "Bifold/Support/DiskErrors.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

@@ -1,6 +1,5 @@
 #include "Volumes.h"
 
-#include "Bifold/Listing/FolderListing.h"
 #include "Bifold/Listing/ItemIdentity.h"
 #include "Bifold/Listing/NameOrder.h"
 #include "Bifold/Support/FileNameEncoding.h"
@@ -165,7 +164,7 @@ std::optional<VolumeItem> makeVolume(const MountFacts &facts)
     if (facts.mountPath.isEmpty())
         return std::nullopt;
     const FileURL url = FileURL::fromEncodedPath(view(facts.mountPath));
-    const QString path = canonicalPath(url);
+    const QString path = url.canonicalPath();
     if (path.isEmpty())
         return std::nullopt;
 
@@ -269,7 +268,7 @@ std::optional<QString> currentVolumePath(const FileURL &folder, const QList<Volu
         if (listed)
             return ownMountPath;
     }
-    const QString path = canonicalPath(folder);
+    const QString path = folder.canonicalPath();
     std::optional<QString> longest;
     for (const VolumeItem &volume : volumes) {
         // A volume holds its own mount point as well as everything below it.
@@ -345,7 +344,7 @@ std::optional<QByteArray> mountPointHolding(QByteArrayView resolvedPath, dev_t d
 
 std::optional<QString> volumePath(const FileURL &url)
 {
-    const QByteArray path = FileURL::fromPath(canonicalPath(url)).encodedPath();
+    const QByteArray path = FileURL::fromPath(url.canonicalPath()).encodedPath();
     if (path.isEmpty())
         return std::nullopt;
     struct stat status{};
@@ -374,7 +373,7 @@ std::optional<QString> volumePath(const FileURL &url)
         mountPointHolding(*resolved, status.st_dev, parseMountInfo(*mountInfo));
     if (!mountPoint || mountPoint->isEmpty())
         return std::nullopt;
-    return canonicalPath(FileURL::fromEncodedPath(view(*mountPoint)));
+    return FileURL::fromEncodedPath(view(*mountPoint)).canonicalPath();
 }
 
 } // namespace Bifold::PanelListing

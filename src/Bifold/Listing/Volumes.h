@@ -71,6 +71,10 @@ struct BlockDevice
 [[nodiscard]] std::optional<QString> currentVolumePath(const FileURL &folder,
                                                        const QList<VolumeItem> &volumes);
 
+// The mount point (canonical path) of the file system that holds the item itself, from all
+// mounts of the process; nothing when it cannot be told. Blocks.
+[[nodiscard]] std::optional<QString> volumePath(const FileURL &url);
+
 // One line of /proc/self/mountinfo, reduced to what the volume lookup needs.
 struct MountInfoEntry
 {

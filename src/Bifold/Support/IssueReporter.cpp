@@ -1,6 +1,7 @@
 #include "IssueReporter.h"
 
-#include "Bifold/Listing/DiskErrors.h"
+#include "Bifold/Support/DiskErrors.h"
+#include "Bifold/Support/ErrorDescription.h"
 
 namespace Bifold {
 
@@ -14,16 +15,13 @@ void reportIssue(const QString &message)
 void reportIssue(std::exception_ptr error)
 {
     try {
-        std::rethrow_exception(std::move(error));
+        std::rethrow_exception(error);
     } catch (const OperationCancelled &) {
         return;
-    } catch (const DiskActionError &diskError) {
-        reportIssue(diskError.message());
-    } catch (const std::exception &exception) {
-        reportIssue(QString::fromUtf8(exception.what()));
     } catch (...) {
-        reportIssue(QStringLiteral("unknown error"));
+        // Every other error is a failure.
     }
+    reportIssue(localizedDescription(error));
 }
 
 } // namespace Bifold

@@ -14,8 +14,8 @@ Q_DECLARE_LOGGING_CATEGORY(lcIssues)
 // Records one fault-level entry.
 void reportIssue(const QString &message);
 
-// Records the error held by error (its what() text, or the message of a DiskActionError). A
-// cancellation is no failure and records nothing, so callers can pass any error they caught.
+// Records the error held by error, as localizedDescription() describes it. A cancellation is no
+// failure and records nothing, so callers can pass any error they caught.
 void reportIssue(std::exception_ptr error);
 
 } // namespace Bifold

@@ -1,11 +1,11 @@
 #include "CopyEngine.h"
 
-#include "Bifold/Listing/DiskErrors.h"
-#include "Bifold/Listing/FolderListing.h"
 #include "Bifold/Listing/ItemIdentity.h"
 #include "Bifold/Listing/Renaming.h"
 #include "Bifold/Listing/SymlinkResolution.h"
+#include "Bifold/Listing/Volumes.h"
 #include "Bifold/Support/Cancellation.h"
+#include "Bifold/Support/DiskErrors.h"
 #include "Bifold/Support/FileNameEncoding.h"
 #include "Bifold/Support/SystemError.h"
 #include "Bifold/Transfer/CopyRoutine.h"
@@ -39,15 +39,16 @@ namespace {
 // the item, not what it points to.
 [[nodiscard]] QString physicalPath(const FileURL &url)
 {
-    return canonicalPath(
-        resolvingSymlinks(url.deletingLastPathComponent()).appending(url.lastPathComponent()));
+    return resolvingSymlinks(url.deletingLastPathComponent())
+        .appending(url.lastPathComponent())
+        .canonicalPath();
 }
 
 // Whether replacing container would take item with it: item is container or lies inside it,
 // by the paths as written or with the links above them resolved.
 [[nodiscard]] bool holds(const FileURL &container, const FileURL &item)
 {
-    return contains(canonicalPath(container), canonicalPath(item)) ||
+    return contains(container.canonicalPath(), item.canonicalPath()) ||
            contains(physicalPath(container), physicalPath(item));
 }
 
@@ -78,16 +79,16 @@ struct Request
     // The paths with links resolved catch a destination reached through a link into the
     // source, which would otherwise copy the folder into itself without end.
     if (isRealDirectory(source) &&
-        (contains(canonicalPath(source), canonicalPath(destinationDirectory)) ||
-         contains(canonicalPath(resolvingSymlinks(source)),
-                  canonicalPath(resolvingSymlinks(destinationDirectory))))) {
+        (contains(source.canonicalPath(), destinationDirectory.canonicalPath()) ||
+         contains(resolvingSymlinks(source).canonicalPath(),
+                  resolvingSymlinks(destinationDirectory).canonicalPath()))) {
         throw DiskActionError(action == Action::copy
                                   ? QCoreApplication::translate(
                                         "PanelListing", "A folder cannot be copied into itself.")
                                   : QCoreApplication::translate(
                                         "PanelListing", "A folder cannot be moved into itself."));
     }
-    if (canonicalPath(source) == canonicalPath(request.destination))
+    if (source.canonicalPath() == request.destination.canonicalPath())
         throw itemExists(request.name);
 
     // A final link is followed here, so a dangling link counts as no item; the copy or rename,

@@ -1,6 +1,6 @@
-#include "Bifold/Listing/DiskErrors.h"
-#include "Bifold/Listing/FolderListing.h"
+#include "Bifold/Listing/Volumes.h"
 #include "Bifold/Support/Cancellation.h"
+#include "Bifold/Support/DiskErrors.h"
 #include "Bifold/Support/FileNameEncoding.h"
 #include "Bifold/Support/UniqueFd.h"
 #include "Bifold/Transfer/TransferSession.h"

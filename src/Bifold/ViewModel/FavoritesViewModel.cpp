@@ -3,10 +3,9 @@
 #include "Bifold/Database/DatabasePool.h"
 #include "Bifold/Database/DeleteQuery.h"
 #include "Bifold/Database/UpdateQuery.h"
-#include "Bifold/Listing/DiskErrors.h"
-#include "Bifold/Listing/FolderListing.h"
 #include "Bifold/Listing/ItemOperations.h"
 #include "Bifold/Listing/SymlinkResolution.h"
+#include "Bifold/Support/DiskErrors.h"
 #include "Bifold/Support/IssueReporter.h"
 #include "Spotlight/QuickAction.h"
 
@@ -51,8 +50,8 @@ struct PathForms
     QString resolved;
 
     explicit PathForms(const FileURL &url)
-        : canonical(PanelListing::canonicalPath(url))
-        , resolved(PanelListing::canonicalPath(PanelListing::resolvingSymlinks(url)))
+        : canonical(url.canonicalPath())
+        , resolved(PanelListing::resolvingSymlinks(url).canonicalPath())
     {}
 
     [[nodiscard]] bool denotesSameFolder(const PathForms &other) const
@@ -194,7 +193,7 @@ void FavoritesViewModel::addButtonTapped(const std::optional<FileURL> &url)
     if (!url || matchesBuiltIn(*url) || matchesUser(*url))
         return;
     // A favorite is stored by its target, so that it survives the link and is found by it.
-    const QString path = PanelListing::canonicalPath(PanelListing::resolvingSymlinks(*url));
+    const QString path = PanelListing::resolvingSymlinks(*url).canonicalPath();
     const QUuid id = m_uuid();
     const auto builtInCount = static_cast<std::int64_t>(m_builtIns.size());
 

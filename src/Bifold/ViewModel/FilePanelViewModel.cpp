@@ -1,10 +1,11 @@
 #include "FilePanelViewModel.h"
 
-#include "Bifold/Listing/DiskErrors.h"
+#include "Bifold/Support/DiskErrors.h"
+#include "Bifold/Support/ErrorDescription.h"
 #include "Bifold/Support/HomeDirectory.h"
 #include "Bifold/Support/IssueReporter.h"
+#include "Bifold/Support/OperationStop.h"
 #include "DiskSpace/DiskSpaceModel.h"
-#include "TaskSupport.h"
 
 #include <QByteArray>
 #include <QPointer>
@@ -88,6 +89,12 @@ FilePanelViewModel::CursorAnchor FilePanelViewModel::CursorAnchor::top()
 FilePanelViewModel::FilePanelViewModel(DiskClient diskClient, QObject *parent)
     : QObject(parent)
     , m_diskClient(std::move(diskClient))
+    , m_changes(this,
+                {&FilePanelViewModel::locationChanged, &FilePanelViewModel::volumesChanged,
+                 &FilePanelViewModel::cursorIDChanged, &FilePanelViewModel::selectedIDsChanged,
+                 &FilePanelViewModel::showsHiddenChanged, &FilePanelViewModel::isLoadingChanged,
+                 &FilePanelViewModel::errorMessageChanged, &FilePanelViewModel::diskSpaceChanged,
+                 &FilePanelViewModel::currentVolumePathChanged})
     , m_location(PanelLocation::directory(homeFolder()))
 {}
 
@@ -96,49 +103,24 @@ FilePanelViewModel::~FilePanelViewModel()
     m_lifetime.request_stop();
 }
 
-void FilePanelViewModel::announce()
-{
-    // Take the set first: a receiver may change the model again, and its changes are
-    // announced by that call.
-    const unsigned changed = std::exchange(m_unannounced, 0U);
-    if ((changed & LocationField) != 0U)
-        Q_EMIT locationChanged();
-    if ((changed & VolumesField) != 0U)
-        Q_EMIT volumesChanged();
-    if ((changed & CursorField) != 0U)
-        Q_EMIT cursorIDChanged();
-    if ((changed & SelectionField) != 0U)
-        Q_EMIT selectedIDsChanged();
-    if ((changed & ShowsHiddenField) != 0U)
-        Q_EMIT showsHiddenChanged();
-    if ((changed & LoadingField) != 0U)
-        Q_EMIT isLoadingChanged();
-    if ((changed & ErrorField) != 0U)
-        Q_EMIT errorMessageChanged();
-    if ((changed & DiskSpaceField) != 0U)
-        Q_EMIT diskSpaceChanged();
-    if ((changed & VolumePathField) != 0U)
-        Q_EMIT currentVolumePathChanged();
-}
-
 void FilePanelViewModel::setCursorID(std::optional<QString> id)
 {
-    assign(m_cursorID, std::move(id), CursorField);
-    announce();
+    m_changes.assign(m_cursorID, std::move(id), &FilePanelViewModel::cursorIDChanged);
+    m_changes.announce();
 }
 
 void FilePanelViewModel::setSelectedIDs(QSet<QString> ids)
 {
-    assign(m_selectedIDs, std::move(ids), SelectionField);
-    announce();
+    m_changes.assign(m_selectedIDs, std::move(ids), &FilePanelViewModel::selectedIDsChanged);
+    m_changes.announce();
 }
 
 void FilePanelViewModel::setDiskSpace(std::shared_ptr<DiskSpaceModel> report)
 {
     // Views rebuild the panel's content on every assignment, so it is always announced.
     m_diskSpace = std::move(report);
-    m_unannounced |= DiskSpaceField;
-    announce();
+    m_changes.markChanged(&FilePanelViewModel::diskSpaceChanged);
+    m_changes.announce();
 }
 
 QList<PanelRow> FilePanelViewModel::rows() const
@@ -206,9 +188,10 @@ QCoro::Task<> FilePanelViewModel::reload(CursorAnchor anchor,
             std::all_of(current.cbegin(), current.cend(),
                         [](const PanelRow &row) { return row.kind == PanelRow::Kind::parent; });
         if (onlyParent) {
-            assign(m_isLoading, true, LoadingField);
-            assign(m_errorMessage, std::optional<QString>(), ErrorField);
-            announce();
+            m_changes.assign(m_isLoading, true, &FilePanelViewModel::isLoadingChanged);
+            m_changes.assign(m_errorMessage, std::optional<QString>(),
+                             &FilePanelViewModel::errorMessageChanged);
+            m_changes.announce();
         }
     }
 
@@ -259,17 +242,19 @@ void FilePanelViewModel::apply(ListingSnapshot snapshot, const PanelLocation &ta
     const bool wasNavigating = m_pendingNavigation;
     m_pendingLocation.reset();
     m_pendingNavigation = false;
-    assign(m_location, target, LocationField);
+    m_changes.assign(m_location, target, &FilePanelViewModel::locationChanged);
     if (wasNavigating)
-        assign(m_selectedIDs, QSet<QString>(), SelectionField);
+        m_changes.assign(m_selectedIDs, QSet<QString>(), &FilePanelViewModel::selectedIDsChanged);
     m_cachedEntries = std::move(snapshot.entries);
-    assign(m_volumes, std::move(snapshot.volumes), VolumesField);
-    assign(m_currentVolumePath, std::move(snapshot.currentVolumePath), VolumePathField);
-    assign(m_errorMessage, std::move(snapshot.errorMessage), ErrorField);
-    assign(m_isLoading, false, LoadingField);
+    m_changes.assign(m_volumes, std::move(snapshot.volumes), &FilePanelViewModel::volumesChanged);
+    m_changes.assign(m_currentVolumePath, std::move(snapshot.currentVolumePath),
+                     &FilePanelViewModel::currentVolumePathChanged);
+    m_changes.assign(m_errorMessage, std::move(snapshot.errorMessage),
+                     &FilePanelViewModel::errorMessageChanged);
+    m_changes.assign(m_isLoading, false, &FilePanelViewModel::isLoadingChanged);
     pruneSelection();
-    assign(m_cursorID, cursor(anchor), CursorField);
-    announce();
+    m_changes.assign(m_cursorID, cursor(anchor), &FilePanelViewModel::cursorIDChanged);
+    m_changes.announce();
 }
 
 void FilePanelViewModel::applyFailure(const QString &description, const PanelLocation &target,
@@ -279,15 +264,16 @@ void FilePanelViewModel::applyFailure(const QString &description, const PanelLoc
     const bool clearsSelection = m_pendingNavigation || m_location != target;
     m_pendingLocation.reset();
     m_pendingNavigation = false;
-    assign(m_location, target, LocationField);
+    m_changes.assign(m_location, target, &FilePanelViewModel::locationChanged);
     if (clearsSelection)
-        assign(m_selectedIDs, QSet<QString>(), SelectionField);
+        m_changes.assign(m_selectedIDs, QSet<QString>(), &FilePanelViewModel::selectedIDsChanged);
     m_cachedEntries.clear();
-    assign(m_errorMessage, std::optional<QString>(description), ErrorField);
-    assign(m_isLoading, false, LoadingField);
+    m_changes.assign(m_errorMessage, std::optional<QString>(description),
+                     &FilePanelViewModel::errorMessageChanged);
+    m_changes.assign(m_isLoading, false, &FilePanelViewModel::isLoadingChanged);
     pruneSelection();
-    assign(m_cursorID, cursor(anchor), CursorField);
-    announce();
+    m_changes.assign(m_cursorID, cursor(anchor), &FilePanelViewModel::cursorIDChanged);
+    m_changes.announce();
 }
 
 void FilePanelViewModel::applyRefreshedHits(QList<SearchHit> hits, const CursorAnchor &anchor)
@@ -298,10 +284,11 @@ void FilePanelViewModel::applyRefreshedHits(QList<SearchHit> hits, const CursorA
         return;
     SearchListing refreshed = *listing;
     refreshed.hits = std::move(hits);
-    assign(m_location, PanelLocation::search(std::move(refreshed)), LocationField);
+    m_changes.assign(m_location, PanelLocation::search(std::move(refreshed)),
+                     &FilePanelViewModel::locationChanged);
     pruneSelection();
-    assign(m_cursorID, cursor(anchor), CursorField);
-    announce();
+    m_changes.assign(m_cursorID, cursor(anchor), &FilePanelViewModel::cursorIDChanged);
+    m_changes.announce();
 }
 
 void FilePanelViewModel::pruneSelection()
@@ -322,7 +309,7 @@ void FilePanelViewModel::pruneSelection()
             valid.insert(volume.id);
     }
     m_selectedIDs.intersect(valid);
-    m_unannounced |= SelectionField;
+    m_changes.markChanged(&FilePanelViewModel::selectedIDsChanged);
 }
 
 std::optional<QString> FilePanelViewModel::cursor(const CursorAnchor &anchor) const

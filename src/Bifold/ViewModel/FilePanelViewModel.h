@@ -10,6 +10,7 @@
 #include "Bifold/Listing/SearchHit.h"
 #include "Bifold/Listing/SelectionMaskMode.h"
 #include "Bifold/Listing/VolumeItem.h"
+#include "Bifold/Support/ObservedChanges.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -234,30 +235,6 @@ Q_SIGNALS:
     void currentVolumePathChanged();
 
 private:
-    // The observed fields, as bits of the set of changes not yet announced.
-    enum Field : unsigned {
-        LocationField = 1U << 0U,
-        VolumesField = 1U << 1U,
-        CursorField = 1U << 2U,
-        SelectionField = 1U << 3U,
-        ShowsHiddenField = 1U << 4U,
-        LoadingField = 1U << 5U,
-        ErrorField = 1U << 6U,
-        DiskSpaceField = 1U << 7U,
-        VolumePathField = 1U << 8U,
-    };
-
-    template <typename T> void assign(T &member, T value, Field field)
-    {
-        if (member == value)
-            return;
-        member = std::move(value);
-        m_unannounced |= field;
-    }
-    // Emits the change signals of the fields changed since the last call, in field order, once
-    // the state is consistent again.
-    void announce();
-
     [[nodiscard]] bool isCurrentRequest(int64_t request, const std::stop_token &stop);
     void apply(ListingSnapshot snapshot, const PanelLocation &target, const CursorAnchor &anchor);
     void applyFailure(const QString &description, const PanelLocation &target,
@@ -281,7 +258,8 @@ private:
 
     DiskClient m_diskClient;
     std::stop_source m_lifetime;
-    unsigned m_unannounced = 0;
+    // Signals are emitted once the state is consistent again, in the order declared.
+    ObservedChanges<FilePanelViewModel> m_changes;
 
     PanelLocation m_location;
     QList<VolumeItem> m_volumes;

@@ -150,7 +150,7 @@ bool FilePanelViewModel::showsEmptyFolder() const
 void FilePanelViewModel::showHiddenButtonTapped()
 {
     m_showsHidden = !m_showsHidden;
-    m_unannounced |= ShowsHiddenField;
+    m_changes.markChanged(&FilePanelViewModel::showsHiddenChanged);
     // A cursor on an entry that is now hidden moves to the first visible row.
     if (m_cursorID) {
         const QList<PanelRow> current = rows();
@@ -158,15 +158,16 @@ void FilePanelViewModel::showHiddenButtonTapped()
             std::any_of(current.cbegin(), current.cend(),
                         [&](const PanelRow &row) { return row.id == *m_cursorID; });
         if (!visible)
-            assign(m_cursorID, cursor(CursorAnchor::top()), CursorField);
+            m_changes.assign(m_cursorID, cursor(CursorAnchor::top()),
+                             &FilePanelViewModel::cursorIDChanged);
     }
-    announce();
+    m_changes.announce();
 }
 
 void FilePanelViewModel::showSearchResults(QString pattern, QList<SearchHit> hits)
 {
     m_diskSpace.reset();
-    m_unannounced |= DiskSpaceField;
+    m_changes.markChanged(&FilePanelViewModel::diskSpaceChanged);
     if (const FileURL *folder = m_location.directoryURL()) {
         // A load still under way was asked for the folder; its result must not replace the
         // listing.
@@ -175,14 +176,17 @@ void FilePanelViewModel::showSearchResults(QString pattern, QList<SearchHit> hit
                               .pattern = std::move(pattern),
                               .returnCursorID = m_cursorID,
                               .hits = std::move(hits)};
-        assign(m_location, PanelLocation::search(std::move(listing)), LocationField);
+        m_changes.assign(m_location, PanelLocation::search(std::move(listing)),
+                         &FilePanelViewModel::locationChanged);
         m_cachedEntries.clear();
-        assign(m_selectedIDs, QSet<QString>(), SelectionField);
-        assign(m_errorMessage, std::optional<QString>(), ErrorField);
-        assign(m_isLoading, false, LoadingField);
-        assign(m_cursorID, cursor(CursorAnchor::top()), CursorField);
+        m_changes.assign(m_selectedIDs, QSet<QString>(), &FilePanelViewModel::selectedIDsChanged);
+        m_changes.assign(m_errorMessage, std::optional<QString>(),
+                         &FilePanelViewModel::errorMessageChanged);
+        m_changes.assign(m_isLoading, false, &FilePanelViewModel::isLoadingChanged);
+        m_changes.assign(m_cursorID, cursor(CursorAnchor::top()),
+                         &FilePanelViewModel::cursorIDChanged);
     }
-    announce();
+    m_changes.announce();
 }
 
 void FilePanelViewModel::retargetRename(const FileURL &item, const QString &name)
@@ -213,17 +217,20 @@ void FilePanelViewModel::retargetRename(const FileURL &item, const QString &name
             changed = true;
         }
         if (changed)
-            assign(m_location, PanelLocation::search(std::move(listing)), LocationField);
+            m_changes.assign(m_location, PanelLocation::search(std::move(listing)),
+                             &FilePanelViewModel::locationChanged);
         if (!newIDs.isEmpty()) {
             QSet<QString> selection;
             selection.reserve(m_selectedIDs.size());
             for (const QString &id : std::as_const(m_selectedIDs))
                 selection.insert(newIDs.value(id, id));
-            assign(m_selectedIDs, std::move(selection), SelectionField);
+            m_changes.assign(m_selectedIDs, std::move(selection),
+                             &FilePanelViewModel::selectedIDsChanged);
             if (m_cursorID && newIDs.contains(*m_cursorID))
-                assign(m_cursorID, std::optional<QString>(newIDs.value(*m_cursorID)), CursorField);
+                m_changes.assign(m_cursorID, std::optional<QString>(newIDs.value(*m_cursorID)),
+                                 &FilePanelViewModel::cursorIDChanged);
         }
-        announce();
+        m_changes.announce();
         return;
     }
 
@@ -233,15 +240,17 @@ void FilePanelViewModel::retargetRename(const FileURL &item, const QString &name
     if (pathForms(*folder).intersects(pathForms(parent))) {
         if (m_selectedIDs.remove(oldName)) {
             m_selectedIDs.insert(name);
-            m_unannounced |= SelectionField;
+            m_changes.markChanged(&FilePanelViewModel::selectedIDsChanged);
         }
         if (m_cursorID == oldName)
-            assign(m_cursorID, std::optional<QString>(name), CursorField);
+            m_changes.assign(m_cursorID, std::optional<QString>(name),
+                             &FilePanelViewModel::cursorIDChanged);
     } else if (const std::optional<QString> path =
                    PanelListing::pathAfterRename(folder->canonicalPath(), item, renamed)) {
-        assign(m_location, PanelLocation::directory(FileURL::fromPath(*path)), LocationField);
+        m_changes.assign(m_location, PanelLocation::directory(FileURL::fromPath(*path)),
+                         &FilePanelViewModel::locationChanged);
     }
-    announce();
+    m_changes.announce();
 }
 
 bool FilePanelViewModel::isInside(const VolumeItem &volume) const

@@ -42,8 +42,8 @@ void FilePanelViewModel::selectAllKeyPressed()
         return;
     }
     m_selectedIDs.unite(visibleSelectableIDs());
-    m_unannounced |= SelectionField;
-    announce();
+    m_changes.markChanged(&FilePanelViewModel::selectedIDsChanged);
+    m_changes.announce();
 }
 
 void FilePanelViewModel::invertSelectionKeyPressed()
@@ -57,8 +57,8 @@ void FilePanelViewModel::invertSelectionKeyPressed()
         if (!m_selectedIDs.remove(id))
             m_selectedIDs.insert(id);
     }
-    m_unannounced |= SelectionField;
-    announce();
+    m_changes.markChanged(&FilePanelViewModel::selectedIDsChanged);
+    m_changes.announce();
 }
 
 void FilePanelViewModel::spaceKeyPressed()
@@ -100,12 +100,12 @@ void FilePanelViewModel::toggleSelectionAndAdvance()
     if (row.kind == PanelRow::Kind::parent) {
         moveCursorDown();
     } else if (m_selectedIDs.remove(row.id)) {
-        m_unannounced |= SelectionField;
-        announce();
+        m_changes.markChanged(&FilePanelViewModel::selectedIDsChanged);
+        m_changes.announce();
     } else {
         m_selectedIDs.insert(row.id);
-        m_unannounced |= SelectionField;
-        announce();
+        m_changes.markChanged(&FilePanelViewModel::selectedIDsChanged);
+        m_changes.announce();
         moveCursorDown();
     }
 }
@@ -137,10 +137,11 @@ void FilePanelViewModel::rowShiftClicked(const PanelRow &row,
             if (current[i].kind != PanelRow::Kind::parent)
                 m_selectedIDs.insert(current[i].id);
         }
-        m_unannounced |= SelectionField;
+        m_changes.markChanged(&FilePanelViewModel::selectedIDsChanged);
     }
-    assign(m_cursorID, std::optional<QString>(row.id), CursorField);
-    announce();
+    m_changes.assign(m_cursorID, std::optional<QString>(row.id),
+                     &FilePanelViewModel::cursorIDChanged);
+    m_changes.announce();
 }
 
 void FilePanelViewModel::applyMask(const QString &mask, SelectionMaskMode mode)
@@ -160,8 +161,8 @@ void FilePanelViewModel::applyMask(const QString &mask, SelectionMaskMode mode)
         else
             m_selectedIDs.remove(row.id);
     }
-    m_unannounced |= SelectionField;
-    announce();
+    m_changes.markChanged(&FilePanelViewModel::selectedIDsChanged);
+    m_changes.announce();
 }
 
 std::optional<QString> FilePanelViewModel::selectionStatusText() const

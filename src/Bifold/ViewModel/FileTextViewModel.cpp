@@ -1,7 +1,8 @@
 #include "FileTextViewModel.h"
 
-#include "Bifold/Listing/DiskErrors.h"
-#include "TaskSupport.h"
+#include "Bifold/Support/DiskErrors.h"
+#include "Bifold/Support/ErrorDescription.h"
+#include "Bifold/Support/OperationStop.h"
 
 #include <QPointer>
 
@@ -20,6 +21,9 @@ FileTextViewModel::FileTextViewModel(FileURL url, FileTextMode mode,
     , m_isEditable(mode == FileTextMode::edit)
     , m_isTruncated(contents.isTruncated)
     , m_diskClient(std::move(diskClient))
+    , m_changes(this, {&FileTextViewModel::textChanged, &FileTextViewModel::savedTextChanged,
+                       &FileTextViewModel::failureChanged, &FileTextViewModel::isSavingChanged,
+                       &FileTextViewModel::isClosePromptPresentedChanged})
 {}
 
 FileTextViewModel::~FileTextViewModel()
@@ -29,39 +33,41 @@ FileTextViewModel::~FileTextViewModel()
 
 void FileTextViewModel::setText(const QString &text)
 {
-    if (assignChanged(m_text, text))
-        Q_EMIT textChanged();
+    m_changes.assign(m_text, text, &FileTextViewModel::textChanged);
+    m_changes.announce();
 }
 
 void FileTextViewModel::setSavedText(const QString &text)
 {
-    if (assignChanged(m_savedText, text))
-        Q_EMIT savedTextChanged();
+    m_changes.assign(m_savedText, text, &FileTextViewModel::savedTextChanged);
+    m_changes.announce();
 }
 
 void FileTextViewModel::setIsSaving(bool saving)
 {
-    if (assignChanged(m_isSaving, saving))
-        Q_EMIT isSavingChanged();
+    m_changes.assign(m_isSaving, saving, &FileTextViewModel::isSavingChanged);
+    m_changes.announce();
 }
 
 void FileTextViewModel::setFailure(const std::optional<FileActionFailure> &failure)
 {
-    if (assignChanged(m_failure, failure))
-        Q_EMIT failureChanged();
+    m_changes.assign(m_failure, failure, &FileTextViewModel::failureChanged);
+    m_changes.announce();
 }
 
 void FileTextViewModel::setIsClosePromptPresented(bool presented)
 {
-    if (assignChanged(m_isClosePromptPresented, presented))
-        Q_EMIT isClosePromptPresentedChanged();
+    m_changes.assign(m_isClosePromptPresented, presented,
+                     &FileTextViewModel::isClosePromptPresentedChanged);
+    m_changes.announce();
 }
 
 QCoro::Task<bool> FileTextViewModel::saveButtonTapped(std::stop_token stop)
 {
     if (!m_isEditable || m_text == m_savedText || m_isSaving)
         co_return false;
-    setIsSaving(true);
+    m_changes.assign(m_isSaving, true, &FileTextViewModel::isSavingChanged);
+    m_changes.announce();
     // The text as it is now is what gets written; typing goes on in m_text meanwhile.
     const QString written = m_text;
 
@@ -84,11 +90,14 @@ QCoro::Task<bool> FileTextViewModel::saveButtonTapped(std::stop_token stop)
     // new saved text or the failure, never the state from before the write.
     const bool saved = !cancelled && !failure;
     if (saved)
-        setSavedText(written);
+        m_changes.assign(m_savedText, written, &FileTextViewModel::savedTextChanged);
     else if (failure)
-        setFailure(FileActionFailure{.title = tr("Save failed"),
-                                     .message = localizedDescription(failure)});
-    setIsSaving(false);
+        m_changes.assign(m_failure,
+                         std::optional<FileActionFailure>(FileActionFailure{
+                             .title = tr("Save failed"), .message = localizedDescription(failure)}),
+                         &FileTextViewModel::failureChanged);
+    m_changes.assign(m_isSaving, false, &FileTextViewModel::isSavingChanged);
+    m_changes.announce();
     co_return saved;
 }
 

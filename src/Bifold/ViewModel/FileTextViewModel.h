@@ -2,9 +2,10 @@
 
 #include "Bifold/Dependency/Dependencies.h"
 #include "Bifold/Dependency/DiskClient.h"
-#include "Bifold/Listing/FileActionFailure.h"
 #include "Bifold/Listing/FileTextContents.h"
 #include "Bifold/Listing/FileURL.h"
+#include "Bifold/Support/ObservedChanges.h"
+#include "Bifold/ViewModel/FileActionFailure.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -81,6 +82,7 @@ private:
     bool m_isClosePromptPresented = false;
     const DiskClient m_diskClient;
     std::stop_source m_lifetime;
+    ObservedChanges<FileTextViewModel> m_changes;
 };
 
 } // namespace Bifold

@@ -2,7 +2,7 @@
 
 #include "Bifold/Listing/SearchRequest.h"
 #include "Bifold/Support/AsyncStream.h"
-#include "TaskSupport.h"
+#include "Bifold/Support/OperationStop.h"
 
 #include <QPointer>
 
@@ -16,6 +16,12 @@ SearchViewModel::SearchViewModel(FileURL directory, bool showsHidden, DiskClient
     , m_directory(std::move(directory))
     , m_showsHidden(showsHidden)
     , m_diskClient(std::move(diskClient))
+    , m_changes(this,
+                {&SearchViewModel::patternChanged, &SearchViewModel::containingTextChanged,
+                 &SearchViewModel::includesSubdirectoriesChanged, &SearchViewModel::cursorIDChanged,
+                 &SearchViewModel::hitsChanged, &SearchViewModel::isSearchingChanged,
+                 &SearchViewModel::didStartChanged, &SearchViewModel::searchedPatternChanged,
+                 &SearchViewModel::skippedFoldersChanged, &SearchViewModel::statusTextChanged})
 {}
 
 SearchViewModel::~SearchViewModel()
@@ -27,71 +33,34 @@ SearchViewModel::~SearchViewModel()
 
 void SearchViewModel::setPattern(const QString &pattern)
 {
-    if (assignChanged(m_pattern, pattern))
-        Q_EMIT patternChanged();
+    m_changes.assign(m_pattern, pattern, &SearchViewModel::patternChanged);
+    announce();
 }
 
 void SearchViewModel::setContainingText(const QString &text)
 {
-    if (assignChanged(m_containingText, text))
-        Q_EMIT containingTextChanged();
+    m_changes.assign(m_containingText, text, &SearchViewModel::containingTextChanged);
+    announce();
 }
 
 void SearchViewModel::setIncludesSubdirectories(bool includes)
 {
-    if (assignChanged(m_includesSubdirectories, includes))
-        Q_EMIT includesSubdirectoriesChanged();
+    m_changes.assign(m_includesSubdirectories, includes,
+                     &SearchViewModel::includesSubdirectoriesChanged);
+    announce();
 }
 
 void SearchViewModel::setCursorID(const std::optional<QString> &id)
 {
-    if (assignChanged(m_cursorID, id))
-        Q_EMIT cursorIDChanged();
+    m_changes.assign(m_cursorID, id, &SearchViewModel::cursorIDChanged);
+    announce();
 }
 
-void SearchViewModel::setHits(QList<SearchHit> hits)
+void SearchViewModel::announce()
 {
-    if (!assignChanged(m_hits, std::move(hits)))
-        return;
-    Q_EMIT hitsChanged();
-    updateStatusText();
-}
-
-void SearchViewModel::setIsSearching(bool searching)
-{
-    if (!assignChanged(m_isSearching, searching))
-        return;
-    Q_EMIT isSearchingChanged();
-    updateStatusText();
-}
-
-void SearchViewModel::setDidStart(bool started)
-{
-    if (!assignChanged(m_didStart, started))
-        return;
-    Q_EMIT didStartChanged();
-    updateStatusText();
-}
-
-void SearchViewModel::setSearchedPattern(const QString &pattern)
-{
-    if (assignChanged(m_searchedPattern, pattern))
-        Q_EMIT searchedPatternChanged();
-}
-
-void SearchViewModel::setSkippedFolders(int64_t count)
-{
-    if (!assignChanged(m_skippedFolders, count))
-        return;
-    Q_EMIT skippedFoldersChanged();
-    updateStatusText();
-}
-
-void SearchViewModel::updateStatusText()
-{
-    QString text = statusText();
-    if (assignChanged(m_statusText, std::move(text)))
-        Q_EMIT statusTextChanged();
+    // The status line follows the counts and the state of the run.
+    m_changes.assign(m_statusText, statusText(), &SearchViewModel::statusTextChanged);
+    m_changes.announce();
 }
 
 QString SearchViewModel::statusText() const
@@ -126,16 +95,17 @@ void SearchViewModel::apply(SearchEvent event)
             return;
         const QString firstID = event.hits.first().id();
         m_hits.append(std::move(event.hits));
-        Q_EMIT hitsChanged();
-        updateStatusText();
+        m_changes.markChanged(&SearchViewModel::hitsChanged);
         // A cursor already placed, by the user or on an earlier batch, stays where it is.
         if (!m_cursorID)
-            setCursorID(firstID);
-        return;
+            m_changes.assign(m_cursorID, std::optional<QString>(firstID),
+                             &SearchViewModel::cursorIDChanged);
+        break;
     }
     case SearchEvent::Case::skippedFolder:
-        setSkippedFolders(m_skippedFolders + 1);
-        return;
+        ++m_skippedFolders;
+        m_changes.markChanged(&SearchViewModel::skippedFoldersChanged);
+        break;
     }
 }
 
@@ -150,12 +120,13 @@ QCoro::Task<void> SearchViewModel::startButtonTapped(std::stop_token stop)
                                 .containingText = m_containingText,
                                 .includesSubdirectories = m_includesSubdirectories,
                                 .showsHidden = m_showsHidden};
-    setSearchedPattern(m_pattern);
-    setHits({});
-    setCursorID(std::nullopt);
-    setSkippedFolders(0);
-    setIsSearching(true);
-    setDidStart(true);
+    m_changes.assign(m_searchedPattern, m_pattern, &SearchViewModel::searchedPatternChanged);
+    m_changes.assign(m_hits, QList<SearchHit>(), &SearchViewModel::hitsChanged);
+    m_changes.assign(m_cursorID, std::optional<QString>(), &SearchViewModel::cursorIDChanged);
+    m_changes.assign(m_skippedFolders, int64_t{0}, &SearchViewModel::skippedFoldersChanged);
+    m_changes.assign(m_isSearching, true, &SearchViewModel::isSearchingChanged);
+    m_changes.assign(m_didStart, true, &SearchViewModel::didStartChanged);
+    announce();
 
     // The loop ends when the caller stops its task or the model goes away. Either way the
     // stream is let go at that moment, so the walk stops without waiting for the next event.
@@ -171,13 +142,15 @@ QCoro::Task<void> SearchViewModel::startButtonTapped(std::stop_token stop)
             if (!self || !event || ended.stop_requested())
                 break;
             apply(std::move(*event));
+            announce();
         }
     } catch (...) {
         // A failed search keeps the hits found so far and shows no message of its own.
     }
     if (!self)
         co_return;
-    setIsSearching(false);
+    m_changes.assign(m_isSearching, false, &SearchViewModel::isSearchingChanged);
+    announce();
 }
 
 } // namespace Bifold

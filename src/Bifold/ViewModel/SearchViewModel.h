@@ -5,6 +5,7 @@
 #include "Bifold/Listing/FileURL.h"
 #include "Bifold/Listing/SearchEvent.h"
 #include "Bifold/Listing/SearchHit.h"
+#include "Bifold/Support/ObservedChanges.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -84,13 +85,10 @@ Q_SIGNALS:
     void statusTextChanged();
 
 private:
+    // Applies one event; the caller announces.
     void apply(SearchEvent event);
-    void setHits(QList<SearchHit> hits);
-    void setIsSearching(bool searching);
-    void setDidStart(bool started);
-    void setSearchedPattern(const QString &pattern);
-    void setSkippedFolders(int64_t count);
-    void updateStatusText();
+    // Brings the status line up to date and emits the change signals.
+    void announce();
 
     const FileURL m_directory;
     const bool m_showsHidden;
@@ -106,6 +104,7 @@ private:
     QString m_statusText;
     const DiskClient m_diskClient;
     std::stop_source m_lifetime;
+    ObservedChanges<SearchViewModel> m_changes;
 };
 
 } // namespace Bifold

@@ -2,7 +2,7 @@
 
 #include "Bifold/Database/DatabaseMigrator.h"
 #include "Bifold/Database/SqlValue.h"
-#include "Bifold/Listing/DiskErrors.h"
+#include "Bifold/Support/DiskErrors.h"
 #include "TestSupport/Coroutines.h"
 
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 
 #include "Bifold/Dependency/Dependencies.h"
 #include "Bifold/Dependency/FullDiskAccess.h"
-#include "Bifold/Listing/DiskErrors.h"
+#include "Bifold/Support/DiskErrors.h"
 #include "TestSupport/Coroutines.h"
 #include "TestSupport/IssueCapture.h"
 #include "TestSupport/TestEnvironment.h"

@@ -92,5 +92,17 @@ TEST(OpenInTerminal, StartsTheTerminalDetachedInTheFolderWithoutRunningItsName)
     EXPECT_EQ(errno, ECHILD);
 }
 
+TEST(ApplicationName, NamesAnApplicationByItsDesktopEntryOrElseByItsFileName)
+{
+    const TestTree tree({});
+    tree.write("editor.desktop", "[Desktop Entry]\nType=Application\nName=Text Editor\n"
+                                 "Exec=true\n");
+    tree.write("broken.desktop", "not a desktop entry");
+    const WorkspaceClient client = WorkspaceClient::live();
+    EXPECT_EQ(client.applicationName(tree.url("editor.desktop")), QStringLiteral("Text Editor"));
+    EXPECT_EQ(client.applicationName(tree.url("broken.desktop")), QStringLiteral("broken"));
+    EXPECT_EQ(client.applicationName(tree.url("missing.desktop")), QStringLiteral("missing"));
+}
+
 } // namespace
 } // namespace Bifold

@@ -1,6 +1,6 @@
 #include "Bifold/Listing/FolderListing.h"
 
-#include "Bifold/Listing/DiskErrors.h"
+#include "Bifold/Support/DiskErrors.h"
 #include "Bifold/Support/FileNameEncoding.h"
 #include "Bifold/Support/SystemError.h"
 #include "TestSupport/TestEnvironment.h"

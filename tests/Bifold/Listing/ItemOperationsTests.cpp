@@ -1,6 +1,6 @@
 #include "Bifold/Listing/ItemOperations.h"
 
-#include "Bifold/Listing/DiskErrors.h"
+#include "Bifold/Support/DiskErrors.h"
 #include "Bifold/Support/SystemError.h"
 #include "DiskActionMessage.h"
 #include "TestSupport/TestEnvironment.h"

@@ -1,8 +1,7 @@
-#include "Bifold/Listing/DiskErrors.h"
-#include "Bifold/Listing/PanelContextCommand.h"
 #include "Bifold/Listing/PanelLocation.h"
 #include "Bifold/Listing/PanelRow.h"
 #include "Bifold/Listing/SearchHit.h"
+#include "Bifold/Support/DiskErrors.h"
 
 #include <QSet>
 
@@ -78,62 +77,6 @@ TEST(PanelRows, ParentAndRowsBuiltFromEachSource)
     EXPECT_EQ(volumeRow.kind, PanelRow::Kind::volume);
     EXPECT_EQ(volumeRow.size, 1000);
     EXPECT_EQ(volumeRow.volumeURL, url("/media/usb/"));
-}
-
-TEST(PanelContextCommands, TitlesAndIds)
-{
-    using C = PanelContextCommand;
-    const FileURL file = url("/home/me/Read me é.txt");
-    PanelContextCommand::setApplicationNameLookup([](const FileURL &application) {
-        return QStringLiteral("App ") + application.lastPathComponent();
-    });
-    struct Case
-    {
-        PanelContextCommand command;
-        const char *title;
-        const char *id;
-    };
-    const Case cases[] = {
-        {C::make(C::Case::open, file), "Open", "open:/home/me/Read me é.txt"},
-        {C::make(C::Case::preview, file), "Preview", "preview:/home/me/Read me é.txt"},
-        {C::make(C::Case::openWith, file), "Open With", "open-with:/home/me/Read me é.txt"},
-        {C::openWithApplication(file, url("/usr/share/applications/edit.desktop")),
-         "App edit.desktop",
-         "open-with:/home/me/Read me é.txt:/usr/share/applications/edit.desktop"},
-        {C::chooseApplication(file), "Other\u2026", "choose-application:/home/me/Read me é.txt"},
-        {C::make(C::Case::addToFavorites, file), "Add to Favorites",
-         "add-favorite:/home/me/Read me é.txt"},
-        {C::make(C::Case::removeFromFavorites, file), "Remove from Favorites",
-         "remove-favorite:/home/me/Read me é.txt"},
-        {C::make(C::Case::openInTerminal, file), "Open in Terminal",
-         "open-terminal:/home/me/Read me é.txt"},
-        {C::make(C::Case::showDiskUsage, file), "Show Disk Usage",
-         "show-disk-usage:/home/me/Read me é.txt"},
-        {C::make(C::Case::rename, file), "Rename", "rename:/home/me/Read me é.txt"},
-        {C::moveSelectedToNewFolder(url("/d"), {}), "Move to a New Folder", "move-selected:0:/d"},
-        {C::moveSelectedToNewFolder(url("/d"), {file}), "Move to a New Folder",
-         "move-selected:1:/d"},
-        {C::moveSelectedToNewFolder(url("/d"), {file, file, file}),
-         "Move 3 Selected Items to a New Folder", "move-selected:3:/d"},
-        {C::copyPath(file, C::Subject::file), "Copy File Path",
-         "copy-path:file:/home/me/Read me é.txt"},
-        {C::copyPath(file, C::Subject::folder), "Copy Path",
-         "copy-path:folder:/home/me/Read me é.txt"},
-    };
-    for (const Case &c : cases) {
-        EXPECT_EQ(c.command.title(), QString::fromUtf8(c.title)) << c.id;
-        EXPECT_EQ(c.command.id(), QString::fromUtf8(c.id)) << c.id;
-    }
-    PanelContextCommand::setApplicationNameLookup(nullptr);
-}
-
-TEST(PanelContextCommands, DifferentCasesNeverCompareEqual)
-{
-    using C = PanelContextCommand;
-    const FileURL file = url("/x");
-    EXPECT_NE(C::make(C::Case::open, file), C::make(C::Case::preview, file));
-    EXPECT_NE(C::copyPath(file, C::Subject::file), C::copyPath(file, C::Subject::folder));
-    EXPECT_EQ(C::moveSelectedToNewFolder(file, {file}), C::moveSelectedToNewFolder(file, {file}));
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #include "Bifold/Listing/SearchEngine.h"
 
 #include "Bifold/Listing/ContentSearch.h"
-#include "Bifold/Listing/DiskErrors.h"
 #include "Bifold/Listing/SearchRun.h"
+#include "Bifold/Support/DiskErrors.h"
 #include "TestSupport/Coroutines.h"
 #include "TestSupport/TestEnvironment.h"
 #include "TestSupport/TestTree.h"

@@ -1,6 +1,6 @@
 #include "Bifold/Listing/VolumeEject.h"
 
-#include "Bifold/Listing/DiskErrors.h"
+#include "Bifold/Support/DiskErrors.h"
 #include "TestSupport/Coroutines.h"
 #include "TestSupport/TestEnvironment.h"
 #include "TestSupport/TestTree.h"

@@ -1,6 +1,6 @@
 #include "Bifold/Support/IssueReporter.h"
 
-#include "Bifold/Listing/DiskErrors.h"
+#include "Bifold/Support/DiskErrors.h"
 #include "TestSupport/IssueCapture.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +16,10 @@ TEST(IssueReporter, RecordsFailuresByTheirTextAndDropsCancellations)
     reportIssue(std::make_exception_ptr(DiskActionError(QStringLiteral("disk full"))));
     reportIssue(std::make_exception_ptr(OperationCancelled()));
     reportIssue(std::make_exception_ptr(std::runtime_error("no table")));
+    reportIssue(std::make_exception_ptr(42));
     EXPECT_EQ(capture.messages(),
-              (QStringList{QStringLiteral("disk full"), QStringLiteral("no table")}));
+              (QStringList{QStringLiteral("disk full"), QStringLiteral("no table"),
+                           QStringLiteral("An unknown error occurred.")}));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "Bifold/Support/Worker.h"
 
-#include "Bifold/Listing/DiskErrors.h"
+#include "Bifold/Support/DiskErrors.h"
 #include "TestSupport/Coroutines.h"
 
 #include <QThread>

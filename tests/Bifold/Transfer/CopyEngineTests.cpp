@@ -1,7 +1,7 @@
 #include "Bifold/Transfer/CopyEngine.h"
 
-#include "Bifold/Listing/DiskErrors.h"
-#include "Bifold/Listing/FolderListing.h"
+#include "Bifold/Listing/Volumes.h"
+#include "Bifold/Support/DiskErrors.h"
 #include "Bifold/Transfer/TransferSession.h"
 #include "TestSupport/TestEnvironment.h"
 #include "TestSupport/TestTree.h"

@@ -3,7 +3,6 @@
 #include "Bifold/Database/DatabasePool.h"
 #include "Bifold/Database/FavoriteFolder.h"
 #include "Bifold/Dependency/Dependencies.h"
-#include "Bifold/Listing/FolderListing.h"
 #include "Bifold/Listing/SymlinkResolution.h"
 #include "Bifold/ViewModel/DatabaseBootstrap.h"
 #include "Spotlight/QuickAction.h"
@@ -158,7 +157,7 @@ protected:
     // The path of a tree entry as the model stores it: links resolved, no trailing "/".
     [[nodiscard]] QString storedPath(const char *relative) const
     {
-        return PanelListing::canonicalPath(PanelListing::resolvingSymlinks(m_tree.url(relative)));
+        return PanelListing::resolvingSymlinks(m_tree.url(relative)).canonicalPath();
     }
 
     [[nodiscard]] FileURL url(const char *relative) const { return m_tree.url(relative); }

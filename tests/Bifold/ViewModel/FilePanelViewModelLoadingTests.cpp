@@ -1,4 +1,4 @@
-#include "Bifold/Listing/DiskErrors.h"
+#include "Bifold/Support/DiskErrors.h"
 #include "DiskSpace/DiskSpaceModel.h"
 #include "PanelTestSupport.h"
 #include "TestSupport/TestEnvironment.h"

@@ -5,7 +5,6 @@
 #include <QList>
 #include <QString>
 
-#include <functional>
 #include <variant>
 
 namespace Bifold {
@@ -47,14 +46,10 @@ public:
     [[nodiscard]] const QList<FileURL> &sources() const noexcept { return m_sources; }
     [[nodiscard]] Subject subject() const noexcept { return m_subject; }
 
-    // Computed on each read; the title of openWithApplication asks the application-name lookup.
+    // Computed on each read. The title of openWithApplication is the application's display
+    // name as the current workspace client gives it, so it is read on the main thread.
     [[nodiscard]] QString title() const;
     [[nodiscard]] QString id() const;
-
-    // The display name of an application, given the URL of its desktop entry. The live lookup
-    // reads the entry through GIO; tests install their own.
-    using ApplicationNameLookup = std::function<QString(const FileURL &application)>;
-    static void setApplicationNameLookup(ApplicationNameLookup lookup);
 
     friend bool operator==(const PanelContextCommand &, const PanelContextCommand &) = default;
 

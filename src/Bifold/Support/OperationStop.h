@@ -1,15 +1,12 @@
 #pragma once
 
-#include <QString>
-
-#include <exception>
 #include <stop_token>
-#include <utility>
 
 namespace Bifold {
 
 // The stop token of one asynchronous operation of a model: triggered when the model goes away
-// (its lifetime token) or when the caller cancels the task that runs the operation.
+// (its lifetime token) or when the caller cancels the task that runs the operation. Lives in
+// the operation's coroutine frame, so it outlasts every co_await that uses its token.
 class OperationStop
 {
 public:
@@ -21,6 +18,7 @@ public:
     OperationStop &operator=(const OperationStop &) = delete;
 
     [[nodiscard]] std::stop_token token() const { return m_source.get_token(); }
+    [[nodiscard]] bool stopRequested() const { return m_source.stop_requested(); }
 
 private:
     struct Forward
@@ -33,18 +31,5 @@ private:
     std::stop_callback<Forward> m_lifetime;
     std::stop_callback<Forward> m_caller;
 };
-
-// The text shown to the user for a failed disk operation: the disk error's own description,
-// or a general sentence for an error that carries none.
-[[nodiscard]] QString localizedDescription(const std::exception_ptr &error);
-
-// Assigns value to field and answers whether it changed, so a setter notifies only real changes.
-template <typename T, typename U> [[nodiscard]] bool assignChanged(T &field, U &&value)
-{
-    if (field == value)
-        return false;
-    field = std::forward<U>(value);
-    return true;
-}
 
 } // namespace Bifold

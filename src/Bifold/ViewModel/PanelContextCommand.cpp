@@ -1,30 +1,8 @@
 #include "PanelContextCommand.h"
 
-#include "Bifold/Support/ApplicationInfo.h"
-
-#include <QMutex>
+#include "Bifold/Dependency/Dependencies.h"
 
 namespace Bifold {
-
-namespace {
-
-QMutex lookupMutex;
-
-PanelContextCommand::ApplicationNameLookup &lookup()
-{
-    static PanelContextCommand::ApplicationNameLookup current = [](const FileURL &application) {
-        return applicationDisplayName(application.encodedPath());
-    };
-    return current;
-}
-
-} // namespace
-
-void PanelContextCommand::setApplicationNameLookup(ApplicationNameLookup newLookup)
-{
-    const QMutexLocker locker(&lookupMutex);
-    lookup() = std::move(newLookup);
-}
 
 PanelContextCommand PanelContextCommand::make(Case kind, FileURL url)
 {
@@ -70,14 +48,8 @@ QString PanelContextCommand::title() const
         return QStringLiteral("Preview");
     case Case::openWith:
         return QStringLiteral("Open With");
-    case Case::openWithApplication: {
-        ApplicationNameLookup current;
-        {
-            const QMutexLocker locker(&lookupMutex);
-            current = lookup();
-        }
-        return current(m_application);
-    }
+    case Case::openWithApplication:
+        return Dependencies::current().workspaceClient.applicationName(m_application);
     case Case::chooseApplication:
         return QStringLiteral("Other\u2026");
     case Case::addToFavorites:
