@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Bifold/Listing/DiskErrors.h"
+#include "Bifold/Support/DiskErrors.h"
 
 #include <QString>
 

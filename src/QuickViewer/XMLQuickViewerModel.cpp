@@ -1,6 +1,8 @@
 #include "QuickViewer/XMLQuickViewerModel.h"
 
-#include "Bifold/Listing/DiskErrors.h"
+#include "Bifold/Support/DiskErrors.h"
+#include "Bifold/Support/ErrorDescription.h"
+#include "Bifold/Support/OperationStop.h"
 #include "Bifold/Support/Worker.h"
 #include "QuickViewer/ReleaseOnWorker.h"
 #include "QuickViewer/XMLQuickViewerParsing.h"
@@ -42,19 +44,6 @@ bool isCancellation(const std::exception_ptr &error)
     }
 }
 
-QString messageOf(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const DiskActionError &diskError) {
-        return diskError.message();
-    } catch (const std::exception &other) {
-        return QString::fromLocal8Bit(other.what());
-    } catch (...) {
-        return QCoreApplication::translate("Bifold", "An unknown error occurred.");
-    }
-}
-
 } // namespace
 
 // Everything a big tree costs beyond the parse: the set of open groups (all of them) and the
@@ -76,11 +65,17 @@ XMLQuickViewerModel::prepare(std::shared_ptr<const XMLPreviewDocument> document)
 XMLQuickViewerModel::XMLQuickViewerModel(Reader reader, QObject *parent)
     : QObject(parent)
     , m_reader(std::move(reader))
+    , m_changes(this,
+                {&XMLQuickViewerModel::rootsChanged, &XMLQuickViewerModel::expandedIDsChanged,
+                 &XMLQuickViewerModel::isTruncatedChanged,
+                 &XMLQuickViewerModel::didRepairEntitiesChanged,
+                 &XMLQuickViewerModel::isLoadingChanged, &XMLQuickViewerModel::errorMessageChanged})
     , m_rows(new XMLTreeRowModel(this))
 {}
 
 XMLQuickViewerModel::~XMLQuickViewerModel()
 {
+    m_lifetime.request_stop();
     releaseOnWorker(std::move(m_document));
 }
 
@@ -93,22 +88,27 @@ void XMLQuickViewerModel::setRoots(std::shared_ptr<const XMLPreviewDocument> doc
 {
     std::swap(m_document, document);
     releaseOnWorker(std::move(document));
-    Q_EMIT rootsChanged();
+    m_changes.markChanged(&XMLQuickViewerModel::rootsChanged);
+}
+
+void XMLQuickViewerModel::assignExpandedIDs(QSet<qint64> ids)
+{
+    m_changes.assign(m_expandedIDs, std::move(ids), &XMLQuickViewerModel::expandedIDsChanged);
 }
 
 void XMLQuickViewerModel::setExpandedIDs(QSet<qint64> ids)
 {
     if (m_expandedIDs == ids)
         return;
-    m_expandedIDs = std::move(ids);
-    Q_EMIT expandedIDsChanged();
-    if (!m_document) {
+    assignExpandedIDs(std::move(ids));
+    if (m_document) {
+        auto outline = std::make_shared<const XMLTreeOutline>(m_document);
+        std::vector<int> positions = outline->visiblePositions(m_expandedIDs);
+        m_rows->reset(std::move(outline), std::move(positions));
+    } else {
         m_rows->reset(nullptr, {});
-        return;
     }
-    auto outline = std::make_shared<const XMLTreeOutline>(m_document);
-    std::vector<int> positions = outline->visiblePositions(m_expandedIDs);
-    m_rows->reset(std::move(outline), std::move(positions));
+    m_changes.announce();
 }
 
 void XMLQuickViewerModel::setExpanded(qint64 id, bool expanded)
@@ -117,45 +117,21 @@ void XMLQuickViewerModel::setExpanded(qint64 id, bool expanded)
         return;
     if (expanded) {
         m_expandedIDs.insert(id);
-        Q_EMIT expandedIDsChanged();
         m_rows->open(id, m_expandedIDs);
     } else {
         m_expandedIDs.remove(id);
-        Q_EMIT expandedIDsChanged();
         m_rows->close(id);
     }
+    m_changes.markChanged(&XMLQuickViewerModel::expandedIDsChanged);
+    m_changes.announce();
 }
 
-void XMLQuickViewerModel::setIsTruncated(bool value)
+void XMLQuickViewerModel::fail(QString message)
 {
-    if (m_isTruncated == value)
-        return;
-    m_isTruncated = value;
-    Q_EMIT isTruncatedChanged();
-}
-
-void XMLQuickViewerModel::setDidRepairEntities(bool value)
-{
-    if (m_didRepairEntities == value)
-        return;
-    m_didRepairEntities = value;
-    Q_EMIT didRepairEntitiesChanged();
-}
-
-void XMLQuickViewerModel::setIsLoading(bool value)
-{
-    if (m_isLoading == value)
-        return;
-    m_isLoading = value;
-    Q_EMIT isLoadingChanged();
-}
-
-void XMLQuickViewerModel::setErrorMessage(std::optional<QString> message)
-{
-    if (m_errorMessage == message)
-        return;
-    m_errorMessage = std::move(message);
-    Q_EMIT errorMessageChanged();
+    m_changes.assign(m_errorMessage, std::optional(std::move(message)),
+                     &XMLQuickViewerModel::errorMessageChanged);
+    m_changes.assign(m_isLoading, false, &XMLQuickViewerModel::isLoadingChanged);
+    m_changes.announce();
 }
 
 void XMLQuickViewerModel::publish(Tree tree)
@@ -163,27 +139,29 @@ void XMLQuickViewerModel::publish(Tree tree)
     const bool isTruncated = tree.document->isTruncated;
     const bool didRepairEntities = tree.document->didRepairEntities;
     setRoots(std::move(tree.document));
-    if (m_expandedIDs != tree.expandedIDs) {
-        m_expandedIDs = std::move(tree.expandedIDs);
-        Q_EMIT expandedIDsChanged();
-    }
+    assignExpandedIDs(std::move(tree.expandedIDs));
     m_rows->reset(std::move(tree.outline), std::move(tree.visiblePositions));
-    setIsTruncated(isTruncated);
-    setDidRepairEntities(didRepairEntities);
-    setIsLoading(false);
+    m_changes.assign(m_isTruncated, isTruncated, &XMLQuickViewerModel::isTruncatedChanged);
+    m_changes.assign(m_didRepairEntities, didRepairEntities,
+                     &XMLQuickViewerModel::didRepairEntitiesChanged);
+    m_changes.assign(m_isLoading, false, &XMLQuickViewerModel::isLoadingChanged);
+    m_changes.announce();
 }
 
-QCoro::Task<> XMLQuickViewerModel::task(FileURL url, std::stop_token stop)
+QCoro::Task<> XMLQuickViewerModel::task(FileURL url, std::stop_token caller)
 {
     setRoots(nullptr);
     m_rows->reset(nullptr, {});
-    setExpandedIDs({});
-    setIsTruncated(false);
-    setDidRepairEntities(false);
-    setIsLoading(true);
-    setErrorMessage(std::nullopt);
+    assignExpandedIDs({});
+    m_changes.assign(m_isTruncated, false, &XMLQuickViewerModel::isTruncatedChanged);
+    m_changes.assign(m_didRepairEntities, false, &XMLQuickViewerModel::didRepairEntitiesChanged);
+    m_changes.assign(m_isLoading, true, &XMLQuickViewerModel::isLoadingChanged);
+    m_changes.assign(m_errorMessage, std::nullopt, &XMLQuickViewerModel::errorMessageChanged);
+    m_changes.announce();
 
     const QPointer<XMLQuickViewerModel> self(this);
+    const OperationStop operation(m_lifetime.get_token(), caller);
+    const std::stop_token stop = operation.token();
     const auto stopped = [&] { return !self || stop.stop_requested(); };
     // The reader is copied into the frame: the model may be gone when the read returns.
     const Reader reader = m_reader;
@@ -195,8 +173,7 @@ QCoro::Task<> XMLQuickViewerModel::task(FileURL url, std::stop_token stop)
         if (stopped())
             co_return;
         if (contents.text.isEmpty()) {
-            setErrorMessage(QCoreApplication::translate("XMLTreeBuilder", "This file is empty."));
-            setIsLoading(false);
+            fail(QCoreApplication::translate("XMLTreeBuilder", "This file is empty."));
             co_return;
         }
         document =
@@ -215,8 +192,7 @@ QCoro::Task<> XMLQuickViewerModel::task(FileURL url, std::stop_token stop)
         co_return;
     }
     if (failure) {
-        setErrorMessage(messageOf(failure));
-        setIsLoading(false);
+        fail(localizedDescription(failure));
         co_return;
     }
     publish(std::move(*tree));

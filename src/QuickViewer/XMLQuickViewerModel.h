@@ -2,6 +2,7 @@
 
 #include "Bifold/Listing/FileTextContents.h"
 #include "Bifold/Listing/FileURL.h"
+#include "Bifold/Support/ObservedChanges.h"
 #include "QuickViewer/XMLNode.h"
 #include "QuickViewer/XMLPreviewDocument.h"
 
@@ -22,9 +23,9 @@ namespace Bifold {
 class XMLTreeRowModel;
 
 // What the XML viewer shows of one file: the tree with its open groups and its two notes, a
-// progress state, or why the file cannot be shown. Lives on the main thread; the setters of the
-// set of open groups, the flags and the message notify only real changes, while roots always
-// notifies when it is set.
+// progress state, or why the file cannot be shown. Lives on the main thread; the set of open
+// groups, the flags and the message notify only real changes, while roots always notifies when
+// it is set.
 class XMLQuickViewerModel final : public QObject
 {
     Q_OBJECT
@@ -34,7 +35,8 @@ public:
     using Reader = std::function<QCoro::Task<FileTextContents>(FileURL url, std::stop_token stop)>;
 
     explicit XMLQuickViewerModel(Reader reader, QObject *parent = nullptr);
-    // Frees the tree on the worker pool.
+    // Stops a running task(): it finishes without touching the model. Frees the tree on the
+    // worker pool.
     ~XMLQuickViewerModel() override;
 
     [[nodiscard]] const std::vector<XMLNode> &roots() const noexcept;
@@ -60,7 +62,7 @@ public:
     // the main thread with every group open, and publishes it, or the message of the error that
     // stopped it ("This file is empty." for an empty file, which is not parsed). A stop of `stop`
     // publishes nothing, nor does a load that ends after the model was destroyed. Throws nothing.
-    QCoro::Task<> task(FileURL url, std::stop_token stop);
+    QCoro::Task<> task(FileURL url, std::stop_token stop = {});
 
 Q_SIGNALS:
     void rootsChanged();
@@ -76,13 +78,13 @@ private:
     [[nodiscard]] static Tree prepare(std::shared_ptr<const XMLPreviewDocument> document);
 
     void setRoots(std::shared_ptr<const XMLPreviewDocument> document);
-    void setIsTruncated(bool value);
-    void setDidRepairEntities(bool value);
-    void setIsLoading(bool value);
-    void setErrorMessage(std::optional<QString> message);
+    void assignExpandedIDs(QSet<qint64> ids);
+    void fail(QString message);
     void publish(Tree tree);
 
     const Reader m_reader;
+    std::stop_source m_lifetime;
+    ObservedChanges<XMLQuickViewerModel> m_changes;
     std::shared_ptr<const XMLPreviewDocument> m_document;
     QSet<qint64> m_expandedIDs;
     bool m_isTruncated = false;

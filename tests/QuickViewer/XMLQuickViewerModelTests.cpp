@@ -1,7 +1,7 @@
 #include "QuickViewer/XMLQuickViewerModel.h"
 
-#include "Bifold/Listing/DiskErrors.h"
 #include "Bifold/Support/AsyncStream.h"
+#include "Bifold/Support/DiskErrors.h"
 #include "QuickViewer/QuickViewerReadError.h"
 #include "QuickViewer/XMLTreeRowModel.h"
 #include "TestSupport/Coroutines.h"

@@ -1,6 +1,6 @@
 #include "QuickViewer/XMLQuickViewerParsing.h"
 
-#include "Bifold/Listing/DiskErrors.h"
+#include "Bifold/Support/DiskErrors.h"
 #include "QuickViewer/QuickViewerReadError.h"
 #include "QuickViewer/XMLTreeBuilder.h"
 #include "TestSupport/Coroutines.h"
