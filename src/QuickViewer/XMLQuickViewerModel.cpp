@@ -179,8 +179,12 @@ QCoro::Task<> XMLQuickViewerModel::task(FileURL url, std::stop_token caller)
         document =
             std::make_shared<const XMLPreviewDocument>(co_await XMLQuickViewerParsing::document(
                 std::move(contents.text), contents.isTruncated, stop));
-        if (!stopped())
-            tree = co_await runOnWorker([document] { return prepare(document); });
+        if (!stopped()) {
+            // Behind a pointer: awaiting the worker copies its result.
+            const std::shared_ptr<Tree> prepared = co_await runOnWorker(
+                [document] { return std::make_shared<Tree>(prepare(document)); });
+            tree = std::move(*prepared);
+        }
     } catch (...) {
         failure = std::current_exception();
     }

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 
 #include <exception>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -50,9 +51,14 @@ XMLPreviewDocument parse(const QString &text, bool isTruncated, const std::stop_
 
 QCoro::Task<XMLPreviewDocument> document(QString text, bool isTruncated, std::stop_token stop)
 {
-    co_return co_await runOnWorker([text = std::move(text), isTruncated, stop = std::move(stop)] {
-        return parse(text, isTruncated, stop);
-    });
+    // Awaiting the worker copies its result on the awaiting thread, so the tree comes back
+    // behind a pointer and is moved out of it: copying (and freeing) a big tree would stall
+    // the main thread.
+    const std::shared_ptr<XMLPreviewDocument> parsed = co_await runOnWorker(
+        [text = std::move(text), isTruncated, stop = std::move(stop)] {
+            return std::make_shared<XMLPreviewDocument>(parse(text, isTruncated, stop));
+        });
+    co_return std::move(*parsed);
 }
 
 } // namespace Bifold::XMLQuickViewerParsing

@@ -5,14 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <ostream>
 #include <vector>
-
-// Readable failure messages for Qt strings.
-inline void PrintTo(const QString &value, std::ostream *out)
-{
-    *out << '"' << value.toStdString() << '"';
-}
 
 namespace Bifold::Testing {
 
