@@ -44,7 +44,8 @@ endfunction()
 
 # bifold_test_suite(NAME DIRECTORY dir LIBRARIES lib...)
 # One test executable from every .cpp in the folder; each test case runs in its own
-# process under CTest, so a test that changes HOME or XDG_* variables cannot leak.
+# process under CTest, so a test that changes HOME or XDG_* variables cannot leak. Every file
+# includes the GoogleTest printers first, so a value prints alike in all of them.
 function(bifold_test_suite name)
     cmake_parse_arguments(ARG "" "DIRECTORY;MAIN" "LIBRARIES" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${ARG_DIRECTORY}/*.cpp ${ARG_DIRECTORY}/*.h)
@@ -57,6 +58,8 @@ function(bifold_test_suite name)
     add_executable(${name} ${sources})
     bifold_target_settings(${name})
     target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} ${ARG_MAIN} GTest::gmock)
+    target_compile_options(${name} PRIVATE
+        -include ${PROJECT_SOURCE_DIR}/tests/TestSupport/Printers.h)
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 60
         PROPERTIES TIMEOUT 120)

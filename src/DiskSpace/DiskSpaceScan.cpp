@@ -7,8 +7,6 @@
 #include "Bifold/Support/UniqueFd.h"
 #include "SubtreeMeasurer.h"
 
-#include <QThreadPool>
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -154,19 +152,25 @@ AsyncStream<DiskSpaceEvent> events(const FileURL &at,
         producerStop->request_stop();
         cancellation->cancel();
     });
-    QThreadPool::globalInstance()->start([at, cancellation, clock = std::move(clock),
-                                          continuation = continuation,
-                                          stop = producerStop->get_token()] {
-        try {
-            run(at, *cancellation, stop, clock,
-                [&continuation](DiskSpaceEvent event) { continuation.send(std::move(event)); });
-        } catch (...) {
-            // Nothing but a lack of memory can end up here; the stream still ends normally
-            // so that the report does not wait forever.
-            reportIssue(std::current_exception());
-        }
+    // A scan takes as long as the tree is large, so it gets a thread of its own instead of
+    // holding one of the few threads of the shared pool that every other disk operation needs.
+    try {
+        std::thread([at, cancellation, clock = std::move(clock), continuation = continuation,
+                     stop = producerStop->get_token()] {
+            try {
+                run(at, *cancellation, stop, clock,
+                    [&continuation](DiskSpaceEvent event) { continuation.send(std::move(event)); });
+            } catch (...) {
+                // Nothing but a lack of memory can end up here; the stream still ends normally
+                // so that the report does not wait forever.
+                reportIssue(std::current_exception());
+            }
+            continuation.finish();
+        }).detach();
+    } catch (...) {
+        reportIssue(std::current_exception());
         continuation.finish();
-    });
+    }
     return std::move(stream);
 }
 

@@ -18,14 +18,6 @@
 #include <string>
 #include <vector>
 
-QT_BEGIN_NAMESPACE
-// Readable failure messages for the Qt values the tests compare.
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-QT_END_NAMESPACE
-
 namespace Bifold {
 namespace {
 

@@ -2,12 +2,14 @@
 
 #include "Bifold/Support/FileNameEncoding.h"
 #include "Bifold/Support/SystemError.h"
+#include "Bifold/Support/Worker.h"
 #include "TestSupport/Coroutines.h"
 #include "TestSupport/TestEnvironment.h"
 #include "TestSupport/TestTree.h"
 
 #include <QCoroTask>
 #include <QStringList>
+#include <QThreadPool>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -19,6 +21,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -353,6 +356,35 @@ TEST(DiskSpaceScan, SettingTheFlagMidFolderEndsTheStreamWithoutThatFoldersItem)
     expected.push_back("current big");
     EXPECT_EQ(describeAll(events), expected);
     EXPECT_EQ(reads->load(), 2);
+}
+
+TEST(DiskSpaceScan, AScanNeverHoldsAThreadOfTheSharedPool)
+{
+    const Testing::HangGuard guard(30);
+    QThreadPool *const pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+
+    // The clock is read when a folder's measurement starts: the scan waits there.
+    Testing::TestTree tree({"folder/a.txt"});
+    std::promise<void> entered;
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    auto first = std::make_shared<std::atomic<bool>>(true);
+    const DiskSpaceScan::Clock clock = [&entered, released, first] {
+        if (first->exchange(false)) {
+            entered.set_value();
+            released.wait();
+        }
+        return Instant{};
+    };
+    auto cancellation = std::make_shared<DiskSpaceCancellation>();
+    auto stream = DiskSpaceScan::events(tree.url(), cancellation, clock);
+    entered.get_future().wait();
+
+    EXPECT_EQ(Testing::await(runOnWorker([] { return 1; })), 1);
+    release.set_value();
+    pool->setMaxThreadCount(threads);
 }
 
 TEST(DiskSpaceScan, LettingGoOfTheStreamSetsTheFlag)

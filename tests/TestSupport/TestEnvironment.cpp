@@ -66,6 +66,16 @@ QString testHome()
     return QString::fromStdString(homeStorage());
 }
 
+HangGuard::HangGuard(unsigned seconds)
+{
+    ::alarm(seconds);
+}
+
+HangGuard::~HangGuard()
+{
+    ::alarm(0);
+}
+
 bool isRoot()
 {
     return geteuid() == 0;

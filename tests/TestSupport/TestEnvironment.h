@@ -22,6 +22,17 @@ void cleanupTestEnvironment();
 // this. The child must not touch Qt objects shared with the parent's event loop.
 [[nodiscard]] bool runUnprivileged(const std::function<bool()> &body);
 
+// Ends the process with SIGALRM unless destroyed within the given seconds, so that a test of
+// something that could hang fails instead of stalling the run. A forked child needs its own.
+class HangGuard
+{
+public:
+    explicit HangGuard(unsigned seconds);
+    ~HangGuard();
+    HangGuard(const HangGuard &) = delete;
+    HangGuard &operator=(const HangGuard &) = delete;
+};
+
 // True when the tests run as root (as in CI), so that runUnprivileged can drop privileges.
 [[nodiscard]] bool isRoot();
 

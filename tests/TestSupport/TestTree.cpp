@@ -79,6 +79,12 @@ std::string commandOutput(const std::string &command)
     return output;
 }
 
+bool pathExists(const QByteArray &path)
+{
+    struct stat status{};
+    return ::lstat(path.constData(), &status) == 0;
+}
+
 std::set<std::string> namesIn(const QByteArray &folder)
 {
     std::set<std::string> names;

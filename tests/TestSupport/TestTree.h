@@ -20,6 +20,9 @@ namespace Bifold::Testing {
 // What a shell command prints on its standard output (for comparing with the standard tools).
 [[nodiscard]] std::string commandOutput(const std::string &command);
 
+// Whether anything (a symbolic link counts as itself, even when dangling) is at the path.
+[[nodiscard]] bool pathExists(const QByteArray &path);
+
 // The names in a folder, hidden ones included; empty when it cannot be read.
 [[nodiscard]] std::set<std::string> namesIn(const QByteArray &folder);
 

@@ -4,6 +4,7 @@
 
 #include <SQLiteCpp/Statement.h>
 
+#include <exception>
 #include <string>
 
 namespace Bifold {
@@ -37,22 +38,36 @@ QStringList DatabaseMigrator::appliedIdentifiers(const SQLite::Database &connect
 
 void DatabaseMigrator::migrate(DatabasePool &database) const
 {
-    const QStringList applied = database.write([](SQLite::Database &connection) {
+    // The record is read and the missing migrations are applied under one write lock: a second
+    // program starting at the same moment waits for it, then finds every migration recorded.
+    // Each migration still stands or falls with its record, through a savepoint of its own.
+    std::exception_ptr failure;
+    database.write([&](SQLite::Database &connection) {
         connection.exec(std::string("CREATE TABLE IF NOT EXISTS \"") + bookkeepingTable +
                         "\" (\"identifier\" TEXT NOT NULL PRIMARY KEY) STRICT");
-        return appliedIdentifiers(connection);
+        const QStringList applied = appliedIdentifiers(connection);
+        for (const Migration &migration : m_migrations) {
+            if (applied.contains(migration.identifier))
+                continue;
+            connection.exec("SAVEPOINT migration");
+            try {
+                migration.body(connection);
+                SQLite::Statement record(connection, std::string("INSERT INTO \"") +
+                                                         bookkeepingTable +
+                                                         "\" (\"identifier\") VALUES (?)");
+                record.bind(1, migration.identifier.toStdString());
+                record.exec();
+                connection.exec("RELEASE migration");
+            } catch (...) {
+                failure = std::current_exception();
+                connection.tryExec("ROLLBACK TO migration");
+                connection.tryExec("RELEASE migration");
+                return;
+            }
+        }
     });
-    for (const Migration &migration : m_migrations) {
-        if (applied.contains(migration.identifier))
-            continue;
-        database.write([&](SQLite::Database &connection) {
-            migration.body(connection);
-            SQLite::Statement record(connection, std::string("INSERT INTO \"") + bookkeepingTable +
-                                                     "\" (\"identifier\") VALUES (?)");
-            record.bind(1, migration.identifier.toStdString());
-            record.exec();
-        });
-    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 } // namespace Bifold

@@ -30,9 +30,11 @@ public:
     [[nodiscard]] QStringList registeredIdentifiers() const;
 
     // Applies, in registration order, every registered migration whose identifier is not yet
-    // recorded. Each runs in its own write transaction together with the recording of its
-    // identifier: a failing one leaves neither its changes nor its record, and the migrations
-    // after it do not run. Throws the error of the step that failed. Main thread.
+    // recorded. The record is read and the migrations are applied in one write transaction, so
+    // two programs migrating one file at once apply each migration once. Each migration stands
+    // or falls together with the recording of its identifier: a failing one leaves neither its
+    // changes nor its record, the ones before it stay applied, and the ones after it do not run.
+    // Throws the error of the step that failed. Main thread.
     void migrate(DatabasePool &database) const;
 
     // The identifiers recorded in the file, in the order they were applied; empty when the

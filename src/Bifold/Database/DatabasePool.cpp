@@ -10,7 +10,10 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <string>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -29,6 +32,28 @@ int authorizer(void * /*pool*/, int action, const char *table, const char * /*un
     if (action == SQLITE_DELETE && table != nullptr && std::strncmp(table, "sqlite_", 7) != 0)
         return SQLITE_IGNORE;
     return SQLITE_OK;
+}
+
+// Switches a connection to write-ahead logging and returns the journal mode then in force.
+// Switching a new file needs it to itself for a moment, and SQLite answers "database is locked"
+// at once, without waiting, when another program is opening the same file: so this waits for
+// that program, up to the busy timeout.
+std::string enterWriteAheadLogMode(SQLite::Database &connection, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        try {
+            SQLite::Statement journalMode(connection, "PRAGMA journal_mode = WAL");
+            if (!journalMode.executeStep())
+                return {};
+            return journalMode.getColumn(0).getString();
+        } catch (const SQLite::Exception &error) {
+            if ((error.getErrorCode() & 0xff) != SQLITE_BUSY ||
+                std::chrono::steady_clock::now() >= deadline)
+                throw;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 } // namespace
@@ -60,11 +85,9 @@ DatabasePool::DatabasePool(QString path, const DatabaseConfiguration &configurat
 
     // Reading the journal mode is also the first read of the file, which fails for a file that
     // is not a database.
-    SQLite::Statement journalMode(*m_writer, "PRAGMA journal_mode = WAL");
-    if (!journalMode.executeStep() || QString::fromUtf8(journalMode.getColumn(0).getText())
-                                              .compare(u"wal"_s, Qt::CaseInsensitive) != 0)
+    if (QString::fromUtf8(enterWriteAheadLogMode(*m_writer, configuration.busyTimeout))
+            .compare(u"wal"_s, Qt::CaseInsensitive) != 0)
         throw SQLite::Exception("the database file could not be put into write-ahead-log mode");
-    journalMode.reset();
 
     installObservation();
     m_readers = std::make_shared<DatabaseReaders>(encodedPath, configuration);

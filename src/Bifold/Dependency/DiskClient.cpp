@@ -37,31 +37,33 @@ DiskClient DiskClient::live()
                 return PanelListing::crossVolumeSources(sources, destination, stop);
             });
     };
+    // Counting and copying take as long as the data is large: each gets a thread of its own, so
+    // that listings, reads and saves never wait behind a transfer for a thread of the pool.
     client.measureCopy = [](QList<FileURL> sources, Session session,
                             std::stop_token stop) -> QCoro::Task<void> {
-        co_await runOnWorker([sources = std::move(sources), session = std::move(session), stop] {
+        co_await runOnOwnThread([sources = std::move(sources), session = std::move(session), stop] {
             PanelListing::measureCopy(sources, *session, stop);
         });
     };
     client.copy = [](FileURL source, FileURL destination, Session session,
                      std::stop_token stop) -> QCoro::Task<void> {
-        co_await runOnWorker(
+        co_await runOnOwnThread(
             [=] { PanelListing::copy(source, destination, *session, ExistingItems::keep, stop); });
     };
     client.copyReplacing = [](FileURL source, FileURL destination, Session session,
                               std::stop_token stop) -> QCoro::Task<void> {
-        co_await runOnWorker([=] {
+        co_await runOnOwnThread([=] {
             PanelListing::copy(source, destination, *session, ExistingItems::replace, stop);
         });
     };
     client.move = [](FileURL source, FileURL destination, Session session,
                      std::stop_token stop) -> QCoro::Task<void> {
-        co_await runOnWorker(
+        co_await runOnOwnThread(
             [=] { PanelListing::move(source, destination, *session, ExistingItems::keep, stop); });
     };
     client.moveReplacing = [](FileURL source, FileURL destination, Session session,
                               std::stop_token stop) -> QCoro::Task<void> {
-        co_await runOnWorker([=] {
+        co_await runOnOwnThread([=] {
             PanelListing::move(source, destination, *session, ExistingItems::replace, stop);
         });
     };

@@ -24,8 +24,9 @@ class TransferSession;
 
 // Every read and change of the file system that the models make goes through this record of
 // operations. The asynchronous ones take the caller's stop token and run their work on the
-// worker pool, except ejectVolume, which asks GIO on the main thread; search and builtInFolders
-// answer at once. Values: live (the real work), preview
+// worker pool, except ejectVolume, which asks GIO on the main thread, and measureCopy and the
+// copies and moves, which each run on a thread of their own; search and builtInFolders answer
+// at once. Values: live (the real work), preview
 // (sample data, no disk access) and test (every operation reports that it is not implemented).
 struct DiskClient
 {

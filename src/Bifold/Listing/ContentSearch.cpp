@@ -2,6 +2,7 @@
 
 #include "Bifold/Listing/TextBytes.h"
 #include "Bifold/Support/Cancellation.h"
+#include "Bifold/Support/CaseFolding.h"
 #include "Bifold/Support/FileNameEncoding.h"
 
 #include <QTextBoundaryFinder>
@@ -31,11 +32,6 @@ void lowerAscii(const char *from, size_t count, char *to) noexcept
 bool containsBytes(const char *haystack, size_t count, const std::string &needle) noexcept
 {
     return ::memmem(haystack, count, needle.data(), needle.size()) != nullptr;
-}
-
-QString foldedComposed(const QString &text)
-{
-    return text.toCaseFolded().normalized(QString::NormalizationForm_C);
 }
 
 qsizetype characterCount(const QString &text)
@@ -77,10 +73,13 @@ ContentSearch::ContentSearch(QStringView text)
     m_active = !trimmed.isEmpty();
     if (!m_active)
         return;
-    m_needle = foldedComposed(trimmed.toString());
+    m_needle = foldedComposed(trimmed);
     m_needleIsAscii = isAscii(QStringView(m_needle));
     if (m_needleIsAscii)
         m_asciiNeedle = m_needle.toLatin1().toStdString();
+    // Counted in folded characters: a needle "ß" is matched by "ss" split across two chunks.
+    // Each character of the text folds to one or more, so carrying this many characters of the
+    // text always carries enough of its folded form.
     m_keep = std::max<qsizetype>(0, characterCount(m_needle) - 1);
     m_asciiKeep = m_needleIsAscii ? std::max(static_cast<size_t>(m_keep), m_asciiNeedle.size() - 1)
                                   : static_cast<size_t>(m_keep);
@@ -189,7 +188,7 @@ bool ContentSearch::matchWindow(const char *bytes, size_t count)
 {
     QString window = QString::fromUtf8(m_carry.data(), static_cast<qsizetype>(m_carry.size()));
     window.append(QString::fromUtf8(bytes, static_cast<qsizetype>(count)));
-    if (foldedComposed(window).contains(m_needle))
+    if (foldedComposed(QStringView(window)).contains(m_needle))
         return true;
     m_carry = lastCharacters(window, m_keep).toStdString();
     m_carryIsAscii = isAscii(std::string_view(m_carry));

@@ -15,7 +15,7 @@
 namespace Bifold {
 
 // The content test of the file search: does a file's UTF-8 text contain a piece of text,
-// compared case-insensitively without locale?
+// compared under full case folding without locale ("strasse" finds "Straße")?
 //
 // The text is trimmed of white space; a blank text means there is no content test. Files are
 // read 64 KiB at a time. A file holding a zero byte in a chunk read before a match is binary and

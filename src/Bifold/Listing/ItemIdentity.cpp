@@ -1,8 +1,13 @@
 #include "ItemIdentity.h"
 
+#include "Bifold/Support/DiskErrors.h"
+#include "Bifold/Support/SystemError.h"
+
 #include <QUuid>
 
 #include <sys/stat.h>
+
+#include <cerrno>
 
 namespace Bifold::PanelListing {
 
@@ -12,8 +17,13 @@ FileURL temporaryURL(const FileURL &directory)
         const QString name = u'.' + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
         FileURL candidate = directory.appending(name);
         struct stat status{};
-        if (::lstat(candidate.encodedPath().constData(), &status) != 0 && errno == ENOENT)
-            return candidate;
+        if (::lstat(candidate.encodedPath().constData(), &status) == 0)
+            continue;
+        // Only a name that is free says anything about the next one: a folder that is gone,
+        // unreadable or too deep for another name fails the same way for every candidate.
+        if (errno != ENOENT)
+            throw DiskActionError(systemErrorDescription(errno));
+        return candidate;
     }
 }
 

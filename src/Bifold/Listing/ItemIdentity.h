@@ -5,7 +5,9 @@
 namespace Bifold::PanelListing {
 
 // A free hidden name in the folder: "." followed by a new UUID, retried while something
-// exists there (a dangling link counts). Checks the disk: may block.
+// exists there (a dangling link counts). Throws DiskActionError with the system's description
+// when the name cannot be looked up (the folder is missing, not a folder, not searchable, or
+// its path leaves no room for the name). Checks the disk: may block.
 [[nodiscard]] FileURL temporaryURL(const FileURL &directory);
 
 // True when both URLs name the same file-system object (device and inode from lstat, so a

@@ -1,5 +1,6 @@
 #include "SearchPattern.h"
 
+#include "Bifold/Support/CaseFolding.h"
 #include "Bifold/Support/FileNameEncoding.h"
 
 #include <algorithm>
@@ -20,11 +21,6 @@ bool containsAscii(std::string_view haystack, std::string_view foldedNeedle) noe
         return false;
     return std::search(haystack.begin(), haystack.end(), foldedNeedle.begin(), foldedNeedle.end(),
                        [](char a, char b) { return asciiFold(a) == b; }) != haystack.end();
-}
-
-QString foldedComposed(QStringView text)
-{
-    return text.toString().toCaseFolded().normalized(QString::NormalizationForm_C);
 }
 
 } // namespace
@@ -56,12 +52,14 @@ SearchPattern::SearchPattern(QStringView pattern)
         return;
     }
     m_kind = Kind::substring;
-    m_needleIsAscii = isAscii(trimmed);
-    if (m_needleIsAscii) {
-        for (const QChar c : trimmed)
-            m_asciiNeedle.push_back(asciiFold(static_cast<char>(c.unicode())));
-    }
     m_foldedNeedle = foldedComposed(trimmed);
+    // An ASCII name folds only to ASCII, so a folded needle outside ASCII never occurs in one;
+    // one inside ASCII ("ß" folds to "ss") is matched against the name's bytes.
+    m_needleIsAscii = isAscii(QStringView(m_foldedNeedle));
+    if (m_needleIsAscii) {
+        for (const QChar c : std::as_const(m_foldedNeedle))
+            m_asciiNeedle.push_back(static_cast<char>(c.unicode()));
+    }
 }
 
 bool SearchPattern::matches(QStringView name) const
@@ -88,8 +86,8 @@ bool SearchPattern::matches(std::string_view encodedName) const
             m_masks.begin(), m_masks.end(),
             [&](const SelectionMask::Compiled &mask) { return mask.matches(encodedName); });
     case Kind::substring:
-        if (m_needleIsAscii && isAscii(encodedName))
-            return containsAscii(encodedName, m_asciiNeedle);
+        if (isAscii(encodedName))
+            return m_needleIsAscii && containsAscii(encodedName, m_asciiNeedle);
         return matches(QStringView(decodeFileName(encodedName)));
     }
     return false;

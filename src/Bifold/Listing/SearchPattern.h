@@ -13,7 +13,8 @@ namespace Bifold {
 // The name test of the file search. The pattern is trimmed; a blank pattern matches every
 // name; a pattern holding "*" or "?" is a list of masks separated by white space (any one
 // matching is enough, and a mask without wildcards must equal the whole name); any other
-// pattern is a case-insensitive substring test. Pure; callable from any thread.
+// pattern is a substring test under full case folding ("strasse" finds "Straße"). Pure;
+// callable from any thread.
 class SearchPattern
 {
 public:

@@ -1,5 +1,6 @@
 #include "SelectionMask.h"
 
+#include "Bifold/Support/CaseFolding.h"
 #include "Bifold/Support/FileNameEncoding.h"
 
 #include <QTextBoundaryFinder>
@@ -71,7 +72,7 @@ template <typename Name> bool matchAscii(const Name &name, std::string_view fold
 
 std::vector<QString> SelectionMask::foldedCharacters(QStringView text)
 {
-    const QString folded = text.toString().toCaseFolded().normalized(QString::NormalizationForm_C);
+    const QString folded = foldedComposed(text);
     std::vector<QString> characters;
     characters.reserve(static_cast<size_t>(folded.size()));
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, folded);

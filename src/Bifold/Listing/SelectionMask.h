@@ -11,8 +11,9 @@ namespace Bifold {
 class SearchPattern;
 
 // Select and unselect by wildcard mask: "*" is any run of characters, "?" exactly one
-// user-perceived character, everything else stands for itself. Both sides are case folded
-// without locale; characters compare under canonical equivalence (a precomposed and a
+// user-perceived character, everything else stands for itself. Both sides are fully case
+// folded without locale ("ß" is "ss", so "?" does not match it); characters compare under
+// canonical equivalence (a precomposed and a
 // decomposed "é" are one character). Pure; callable from any thread.
 class SelectionMask
 {

@@ -163,7 +163,11 @@ std::optional<VolumeItem> makeVolume(const MountFacts &facts)
 {
     if (facts.mountPath.isEmpty())
         return std::nullopt;
-    const FileURL url = FileURL::fromEncodedPath(view(facts.mountPath));
+    // A volume's URL names its root folder, so it ends in "/"; the id is the path without it.
+    QByteArray rootPath = facts.mountPath;
+    if (!rootPath.endsWith('/'))
+        rootPath += '/';
+    const FileURL url = FileURL::fromEncodedPath(view(rootPath));
     const QString path = url.canonicalPath();
     if (path.isEmpty())
         return std::nullopt;

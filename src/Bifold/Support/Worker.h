@@ -2,48 +2,85 @@
 
 #include <QCoroFuture>
 #include <QCoroTask>
+#include <QFuture>
+#include <QPromise>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
 #include <optional>
+#include <thread>
 #include <type_traits>
 #include <utility>
 
 namespace Bifold {
 
+namespace Detail {
+
+// The value or the error of a piece of work, carried back to the awaiting thread.
+template <typename Result> struct WorkOutcome
+{
+    std::conditional_t<std::is_void_v<Result>, bool, std::optional<Result>> value{};
+    std::exception_ptr error;
+};
+
+template <typename Function> auto runCapturing(Function &work)
+{
+    using Result = std::invoke_result_t<Function>;
+    WorkOutcome<Result> outcome;
+    try {
+        if constexpr (std::is_void_v<Result>) {
+            work();
+            outcome.value = true;
+        } else {
+            outcome.value.emplace(work());
+        }
+    } catch (...) {
+        outcome.error = std::current_exception();
+    }
+    return outcome;
+}
+
+template <typename Result> auto unwrap(WorkOutcome<Result> outcome) -> Result
+{
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
+    if constexpr (!std::is_void_v<Result>)
+        return std::move(*outcome.value);
+}
+
+} // namespace Detail
+
 // Runs blocking work on the shared worker pool and resumes the awaiting coroutine on its own
 // thread when the work is done. Any exception of the work is rethrown to the awaiter unchanged
-// (QtConcurrent alone would wrap it).
+// (QtConcurrent alone would wrap it). For short work only: the pool has few threads, and every
+// listing, read and save waits for a free one.
 template <typename Function>
 auto runOnWorker(Function work) -> QCoro::Task<std::invoke_result_t<Function>>
 {
     using Result = std::invoke_result_t<Function>;
-    struct Outcome
-    {
-        std::conditional_t<std::is_void_v<Result>, bool, std::optional<Result>> value{};
-        std::exception_ptr error;
-    };
     auto future =
         QtConcurrent::run(QThreadPool::globalInstance(), [work = std::move(work)]() mutable {
-            Outcome outcome;
-            try {
-                if constexpr (std::is_void_v<Result>) {
-                    work();
-                    outcome.value = true;
-                } else {
-                    outcome.value.emplace(work());
-                }
-            } catch (...) {
-                outcome.error = std::current_exception();
-            }
-            return outcome;
+            return Detail::runCapturing(work);
         });
-    Outcome outcome = co_await future;
-    if (outcome.error)
-        std::rethrow_exception(outcome.error);
-    if constexpr (!std::is_void_v<Result>)
-        co_return std::move(*outcome.value);
+    co_return Detail::unwrap<Result>(co_await future);
+}
+
+// Runs blocking work that may take as long as the user's data is large (a copy, a move, a
+// count) on a thread of its own, so that it never holds a thread of the shared pool; otherwise
+// like runOnWorker. The thread ends with the work.
+template <typename Function>
+auto runOnOwnThread(Function work) -> QCoro::Task<std::invoke_result_t<Function>>
+{
+    using Result = std::invoke_result_t<Function>;
+    QPromise<Detail::WorkOutcome<Result>> promise;
+    QFuture<Detail::WorkOutcome<Result>> future = promise.future();
+    promise.start();
+    std::thread([promise = std::move(promise), work = std::move(work)]() mutable {
+        promise.addResult(Detail::runCapturing(work));
+        promise.finish();
+    }).detach();
+    co_return Detail::unwrap<Result>(co_await future);
 }
 
 } // namespace Bifold

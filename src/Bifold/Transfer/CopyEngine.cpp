@@ -13,6 +13,7 @@
 #include "Bifold/Transfer/TransferSession.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 
 #include <sys/stat.h>
 
@@ -50,6 +51,17 @@ namespace {
 {
     return contains(container.canonicalPath(), item.canonicalPath()) ||
            contains(physicalPath(container), physicalPath(item));
+}
+
+// Whether source, with links followed, is the very object at destination (which is not
+// followed): replacing that item with a link to it would leave a link to nothing.
+[[nodiscard]] bool leadsTo(const FileURL &source, const FileURL &destination)
+{
+    struct stat target{};
+    struct stat item{};
+    return ::stat(source.encodedPath().constData(), &target) == 0 &&
+           ::lstat(destination.encodedPath().constData(), &item) == 0 &&
+           target.st_dev == item.st_dev && target.st_ino == item.st_ino;
 }
 
 enum class Action { copy, move };
@@ -95,9 +107,11 @@ struct Request
     // which never replaces, then refuses it.
     struct stat status{};
     if (::stat(request.destination.encodedPath().constData(), &status) == 0) {
-        // The destination is the source under another path, or holds it (as /d/x holds /d/x/x
-        // moved into /d): replacing it would destroy the very item being copied.
-        if (sameItem(source, request.destination) || holds(request.destination, source))
+        // The destination is the source under another path, holds it (as /d/x holds /d/x/x
+        // moved into /d), or is what the source links to: replacing it would destroy the very
+        // item being copied.
+        if (sameItem(source, request.destination) || holds(request.destination, source) ||
+            leadsTo(source, request.destination))
             throw itemExists(request.name);
         if (existing == ExistingItems::keep)
             throw ItemConflict(request.name);
@@ -107,16 +121,18 @@ struct Request
 }
 
 // One run of the copy routine from source to target, with progress into the session. Either
-// cancellation stops it at the next report.
+// cancellation stops it at the next report. When copied is given, it receives every source entry
+// as it was copied.
 void copyItem(const FileURL &source, const FileURL &target, TransferSession &session,
-              const std::stop_token &stop)
+              const std::stop_token &stop, CopiedEntries *copied = nullptr)
 {
     if (session.isCancelled())
         throw TransferCancelled();
 
     const auto stopping = [&] { return session.isCancelled() || stop.stop_requested(); };
-    const CopyResult result =
-        copyRecursively(source.encodedPath(), target.encodedPath(), [&](const CopyEvent &event) {
+    const CopyResult result = copyRecursively(
+        source.encodedPath(), target.encodedPath(),
+        [&](const CopyEvent &event) {
             if (stopping())
                 return CopyReply::stop;
             switch (event.stage) {
@@ -137,7 +153,8 @@ void copyItem(const FileURL &source, const FileURL &target, TransferSession &ses
                 break;
             }
             return stopping() ? CopyReply::stop : CopyReply::proceed;
-        });
+        },
+        copied);
 
     if (result.status == CopyResult::Status::completed)
         return;
@@ -158,15 +175,25 @@ void copyItem(const FileURL &source, const FileURL &target, TransferSession &ses
     }
 }
 
-// Deletes the source of a move whose copy is complete at the destination.
-void removeSource(const FileURL &source, const QString &name)
+// Deletes the source entries of a move whose copy is complete at the destination. Only what was
+// copied goes: an entry that appeared or changed while the copy ran (an editor's autosave, a
+// download finishing) would otherwise be lost from both places.
+void removeSource(const CopiedEntries &copied, const QString &name)
 {
-    if (const int error = removeItem(source); error != 0) {
-        throw DiskActionError(
-            QCoreApplication::translate("PanelListing",
-                                        "Copied %1, but the original could not be removed. %2")
-                .arg(name, systemErrorDescription(error)));
+    const CopiedRemoval removal = removeCopiedEntries(copied);
+    if (removal.error == 0 && !removal.keptChanged)
+        return;
+    QStringList reasons;
+    if (removal.error != 0)
+        reasons.append(systemErrorDescription(removal.error));
+    if (removal.keptChanged) {
+        reasons.append(QCoreApplication::translate(
+            "PanelListing", "Items added or changed during the move were kept."));
     }
+    throw DiskActionError(
+        QCoreApplication::translate("PanelListing",
+                                    "Copied %1, but the original could not be removed. %2")
+            .arg(name, reasons.join(u' ')));
 }
 
 // Deletes the item that a replace swapped out of the destination. Its failure is reported
@@ -188,11 +215,11 @@ void removeReplacedItem(const FileURL &replaced, const QString &name)
 // Copies the source beside the destination under a hidden name and swaps it in only once the
 // copy is complete, so a failed or cancelled copy leaves the old item as it was.
 void copyReplacing(const FileURL &source, const Request &request, TransferSession &session,
-                   const std::stop_token &stop)
+                   const std::stop_token &stop, CopiedEntries *copied)
 {
     const FileURL temporary = temporaryURL(request.destination.deletingLastPathComponent());
     try {
-        copyItem(source, temporary, session, stop);
+        copyItem(source, temporary, session, stop, copied);
     } catch (...) {
         (void)removeItem(temporary);
         throw;
@@ -207,12 +234,12 @@ void copyReplacing(const FileURL &source, const Request &request, TransferSessio
 
 // Copies the source to the request's destination, over the existing item when replacing.
 void copyToDestination(const FileURL &source, const Request &request, TransferSession &session,
-                       const std::stop_token &stop)
+                       const std::stop_token &stop, CopiedEntries *copied = nullptr)
 {
     if (request.replaces)
-        copyReplacing(source, request, session, stop);
+        copyReplacing(source, request, session, stop, copied);
     else
-        copyItem(source, request.destination, session, stop);
+        copyItem(source, request.destination, session, stop, copied);
 }
 
 enum class Renamed { done, acrossFileSystems };
@@ -261,7 +288,9 @@ enum class Renamed { done, acrossFileSystems };
     const std::optional<QString> sourceVolume = volumePath(source);
     if (!sourceVolume)
         return false;
-    const std::optional<QString> destinationVolume = volumePath(destinationDirectory);
+    // The destination folder is followed through a final link: its entries go where it leads.
+    const std::optional<QString> destinationVolume =
+        volumePath(resolvingSymlinks(destinationDirectory));
     return destinationVolume && *sourceVolume == *destinationVolume;
 }
 
@@ -291,9 +320,10 @@ void move(const FileURL &source, const FileURL &destinationDirectory, TransferSe
     }
 
     // The copy routine ends at the first entry it cannot copy, so reaching the removal means
-    // every entry of the source has its copy at the destination.
-    copyToDestination(source, request, session, stop);
-    removeSource(source, request.name);
+    // every entry it read has its copy at the destination.
+    CopiedEntries copied;
+    copyToDestination(source, request, session, stop, &copied);
+    removeSource(copied, request.name);
 }
 
 } // namespace Bifold::PanelListing

@@ -1,3 +1,4 @@
+#include "Bifold/Listing/SymlinkResolution.h"
 #include "Bifold/Listing/Volumes.h"
 #include "Bifold/Support/Cancellation.h"
 #include "Bifold/Support/DiskErrors.h"
@@ -123,8 +124,10 @@ QList<FileURL> crossVolumeSources(const QList<FileURL> &sources,
 {
     throwIfCancelled(stop);
     // A source whose volume cannot be told is taken as lying elsewhere: it is then moved by
-    // copying, which is safe on any volume.
-    const std::optional<QString> destinationVolume = volumePath(destinationDirectory);
+    // copying, which is safe on any volume. The destination is where its entries will go, so a
+    // link to a folder on another volume counts as that volume.
+    const std::optional<QString> destinationVolume =
+        volumePath(resolvingSymlinks(destinationDirectory));
     QList<FileURL> result;
     for (const FileURL &source : sources) {
         throwIfCancelled(stop);

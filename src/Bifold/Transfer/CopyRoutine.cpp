@@ -93,8 +93,9 @@ std::array<timespec, 2> entryTimes(const struct stat &status)
 class Copier
 {
 public:
-    explicit Copier(const CopyCallback &callback)
+    Copier(const CopyCallback &callback, CopiedEntries *copied)
         : m_callback(callback)
+        , m_copied(copied)
     {}
 
     void run(const QByteArray &source, const QByteArray &target)
@@ -108,6 +109,7 @@ public:
         const size_t nameStart = slash == std::string::npos || m_path.size() == 1 ? 0 : slash + 1;
         // A copy of its own, since m_path grows and shrinks during the walk.
         const std::string sourcePath = m_path;
+        m_recordName = sourcePath;
         copyEntry(AT_FDCWD, sourcePath.c_str(), AT_FDCWD, targetPath.c_str(), nameStart, status);
     }
 
@@ -142,6 +144,25 @@ private:
             copySpecialFile(targetDirectory, targetName, status);
             break;
         }
+    }
+
+    // Notes an entry that has been copied, as its source was read. Returns its index.
+    size_t record(CopyEntryKind kind, const struct stat &status)
+    {
+        if (m_copied == nullptr)
+            return CopiedEntry::noParent;
+        CopiedEntry entry;
+        entry.name = m_recordName;
+        entry.parent = m_recordParent;
+        entry.kind = kind;
+        entry.device = status.st_dev;
+        entry.inode = status.st_ino;
+        if (kind == CopyEntryKind::regularFile) {
+            entry.size = status.st_size;
+            entry.modified = status.st_mtim;
+        }
+        m_copied->push_back(std::move(entry));
+        return m_copied->size() - 1;
     }
 
     void report(CopyStage stage, CopyEntryKind kind, int64_t size = 0, int64_t copied = 0)
@@ -187,6 +208,8 @@ private:
             openat(targetDirectory, targetName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!target)
             failWithErrno();
+        // Noted as soon as it exists, so that it comes before its entries.
+        const size_t index = record(CopyEntryKind::directory, status);
         report(CopyStage::itemFinished, CopyEntryKind::directory);
 
         // The whole listing is read before anything is copied, so that the copy never sees its
@@ -218,11 +241,14 @@ private:
             struct stat entryStatus{};
             if (fstatat(sourceFd, entry.name.c_str(), &entryStatus, AT_SYMLINK_NOFOLLOW) != 0)
                 failWithErrno();
+            m_recordName = entry.name;
+            m_recordParent = index;
             copyEntry(sourceFd, entry.name.c_str(), target.get(), entry.name.c_str(),
                       pathLength + 1, entryStatus);
         }
         m_path.resize(pathLength);
         m_nameStart = nameStart;
+        m_recordParent = m_copied != nullptr ? (*m_copied)[index].parent : CopiedEntry::noParent;
 
         applyMetadata(sourceFd, target.get(), status);
     }
@@ -262,6 +288,8 @@ private:
             unlinkat(targetDirectory, targetName, 0);
             throw;
         }
+        // The state before the data was read: a change while it was copied leaves the file out.
+        record(CopyEntryKind::regularFile, status);
         report(CopyStage::itemFinished, CopyEntryKind::regularFile);
     }
 
@@ -278,6 +306,12 @@ private:
             if (isUnsupported(errno))
                 m_noClone = devices;
         }
+
+        // A file that takes fewer blocks than its size has holes: only its data is copied, so a
+        // disk image keeps taking the space of its data and not of its size.
+        if (status.st_size > 0 && status.st_blocks * 512 < status.st_size &&
+            copySparse(source, target, devices))
+            return;
 
         int64_t copied = 0;
         // A file listed as empty may still have contents (some virtual file systems report size
@@ -306,7 +340,89 @@ private:
         readAndWrite(source, target, copied);
     }
 
-    void readAndWrite(int source, int target, int64_t copied)
+    // Copies the data regions of a file with holes and leaves the holes unwritten; progress
+    // counts the holes as copied, so it still ends at the file's size. False, with nothing
+    // written, when the file system cannot tell data from holes.
+    bool copySparse(int source, int target, std::pair<dev_t, dev_t> devices)
+    {
+        off_t offset = 0;
+        for (;;) {
+            const off_t data = lseek(source, offset, SEEK_DATA);
+            if (data < 0) {
+                // ENXIO: no data after offset, only a hole up to the end, if anything.
+                if (errno == ENXIO)
+                    break;
+                if (offset == 0 && isUnsupported(errno))
+                    return false;
+                failWithErrno();
+            }
+            const off_t hole = lseek(source, data, SEEK_HOLE);
+            if (hole < 0)
+                failWithErrno();
+            copyRegion(source, target, data, hole, devices);
+            offset = hole;
+        }
+        // The file's end as it is now: it may have grown or shrunk while it was copied.
+        const off_t end = std::max(lseek(source, 0, SEEK_END), offset);
+        if (end < 0 || ftruncate(target, end) != 0)
+            failWithErrno();
+        report(CopyStage::dataCopied, CopyEntryKind::regularFile, 0, end);
+        return true;
+    }
+
+    // Copies the bytes from start up to end at the same offsets, in the kernel where it can.
+    void copyRegion(int source, int target, off_t start, off_t end, std::pair<dev_t, dev_t> devices)
+    {
+        off_t sourceOffset = start;
+        off_t targetOffset = start;
+        while (devices != m_noCopyRange && sourceOffset < end) {
+            const size_t step =
+                static_cast<size_t>(std::min<off_t>(end - sourceOffset, copyChunkBytes));
+            const ssize_t n =
+                copy_file_range(source, &sourceOffset, target, &targetOffset, step, 0);
+            if (n > 0) {
+                report(CopyStage::dataCopied, CopyEntryKind::regularFile, 0, sourceOffset);
+                continue;
+            }
+            if (n == 0)
+                return;
+            if (errno == EINTR)
+                continue;
+            if (!isUnsupported(errno))
+                failWithErrno();
+            m_noCopyRange = devices;
+        }
+        if (sourceOffset >= end)
+            return;
+        char *buffer = copyBuffer();
+        while (sourceOffset < end) {
+            const size_t step = static_cast<size_t>(
+                std::min<off_t>(end - sourceOffset, static_cast<off_t>(bufferBytes)));
+            const ssize_t n = ::pread(source, buffer, step, sourceOffset);
+            if (n == 0)
+                return;
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                failWithErrno();
+            }
+            for (ssize_t written = 0; written < n;) {
+                const ssize_t part =
+                    ::pwrite(target, buffer + written, static_cast<size_t>(n - written),
+                             sourceOffset + written);
+                if (part < 0) {
+                    if (errno == EINTR)
+                        continue;
+                    failWithErrno();
+                }
+                written += part;
+            }
+            sourceOffset += n;
+            report(CopyStage::dataCopied, CopyEntryKind::regularFile, 0, sourceOffset);
+        }
+    }
+
+    char *copyBuffer()
     {
         if (!m_buffer) {
             // Page-aligned: the kernel copies into and out of an unaligned buffer at about half
@@ -315,10 +431,16 @@ private:
             if (!m_buffer)
                 fail(ENOMEM);
         }
+        return m_buffer.get();
+    }
+
+    void readAndWrite(int source, int target, int64_t copied)
+    {
+        char *buffer = copyBuffer();
         // Lets the kernel read ahead further; a failure only costs speed.
         posix_fadvise(source, 0, 0, POSIX_FADV_SEQUENTIAL);
         for (;;) {
-            const ssize_t n = ::read(source, m_buffer.get(), bufferBytes);
+            const ssize_t n = ::read(source, buffer, bufferBytes);
             if (n == 0)
                 return;
             if (n < 0) {
@@ -328,7 +450,7 @@ private:
             }
             for (ssize_t written = 0; written < n;) {
                 const ssize_t step =
-                    ::write(target, m_buffer.get() + written, static_cast<size_t>(n - written));
+                    ::write(target, buffer + written, static_cast<size_t>(n - written));
                 if (step < 0) {
                     if (errno == EINTR)
                         continue;
@@ -372,6 +494,7 @@ private:
         copyOwner(targetDirectory, targetName, status);
         const std::array<timespec, 2> times = entryTimes(status);
         utimensat(targetDirectory, targetName, times.data(), AT_SYMLINK_NOFOLLOW);
+        record(CopyEntryKind::symbolicLink, status);
         report(CopyStage::itemFinished, CopyEntryKind::symbolicLink);
     }
 
@@ -387,6 +510,7 @@ private:
                  AT_SYMLINK_NOFOLLOW);
         const std::array<timespec, 2> times = entryTimes(status);
         utimensat(targetDirectory, targetName, times.data(), AT_SYMLINK_NOFOLLOW);
+        record(CopyEntryKind::special, status);
         report(CopyStage::itemFinished, CopyEntryKind::special);
     }
 
@@ -469,6 +593,10 @@ private:
     }
 
     const CopyCallback &m_callback;
+    CopiedEntries *m_copied;
+    // The name and parent index under which the entry being copied is noted.
+    std::string m_recordName;
+    size_t m_recordParent = CopiedEntry::noParent;
     // The current entry's source path and where its name begins.
     std::string m_path;
     size_t m_nameStart = 0;
@@ -482,9 +610,9 @@ private:
 } // namespace
 
 CopyResult copyRecursively(const QByteArray &source, const QByteArray &target,
-                           const CopyCallback &callback)
+                           const CopyCallback &callback, CopiedEntries *copied)
 {
-    Copier copier(callback);
+    Copier copier(callback, copied);
     try {
         copier.run(source, target);
     } catch (const Failure &failure) {

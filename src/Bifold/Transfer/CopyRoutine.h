@@ -2,9 +2,15 @@
 
 #include <QByteArray>
 
+#include <sys/types.h>
+
+#include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace Bifold {
 
@@ -54,6 +60,27 @@ struct CopyResult
     friend bool operator==(const CopyResult &, const CopyResult &) = default;
 };
 
+// One source entry as it was when the copy read it, so that removing the source after a move
+// can tell it from an entry that was added or changed meanwhile.
+struct CopiedEntry
+{
+    // The top entry's whole path (as given, without trailing "/"), else the entry's name.
+    std::string name;
+    // The index of the folder holding it in the list, or noParent for the top entry.
+    size_t parent = 0;
+    CopyEntryKind kind = CopyEntryKind::regularFile;
+    dev_t device = 0;
+    ino_t inode = 0;
+    // Regular files only: the size and modification time the data was copied at.
+    int64_t size = 0;
+    timespec modified{};
+
+    static constexpr size_t noParent = ~size_t{0};
+};
+
+// Every entry a copy read, each folder before its entries.
+using CopiedEntries = std::vector<CopiedEntry>;
+
 // The most a single data step copies between two progress reports, so a stop takes effect
 // within one chunk.
 inline constexpr int64_t copyChunkBytes = int64_t{8} << 20;
@@ -73,7 +100,11 @@ inline constexpr int64_t copyChunkBytes = int64_t{8} << 20;
 // Entries finished before stay in place (folders then keep the private mode 0700 they were
 // made with), but a file whose data copy failed or was stopped is removed, so no partial file is
 // left behind.
+//
+// When copied is given, every entry that was copied is appended to it as its source was when it
+// was read.
 [[nodiscard]] CopyResult copyRecursively(const QByteArray &source, const QByteArray &target,
-                                         const CopyCallback &callback);
+                                         const CopyCallback &callback,
+                                         CopiedEntries *copied = nullptr);
 
 } // namespace Bifold

@@ -20,8 +20,9 @@ inline constexpr QStringView databaseFileName = u"bifold.db";
 void bootstrapDatabase(Dependencies &dependencies);
 
 // Prepares the dependency container in force once per process, before any window or model
-// exists. A failure ends the process at once with the error printed: the program does not run
-// without its database.
+// exists. A failure ends the process at once with a failure status and one line on the
+// standard error output naming the database file and the reason; the file is left as it is.
+// The program does not run without its database.
 void prepareBifold();
 
 } // namespace Bifold

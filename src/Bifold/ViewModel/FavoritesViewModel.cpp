@@ -226,8 +226,12 @@ void FavoritesViewModel::removeButtonTapped(const std::optional<FileURL> &url)
         }
         if (ids.isEmpty())
             return;
-        DeleteQuery(FavoriteFolder::table).filter(FavoriteFolder::Columns::id.in(ids)).execute(db);
-        DeleteQuery(QuickAction::table).filter(QuickAction::Columns::id.in(ids)).execute(db);
+        DeleteQuery(FavoriteFolder::table)
+            .filter(FavoriteFolder::Columns::id.collating(SqlCollation::nocase).in(ids))
+            .execute(db);
+        DeleteQuery(QuickAction::table)
+            .filter(QuickAction::Columns::id.collating(SqlCollation::nocase).in(ids))
+            .execute(db);
     });
 }
 
@@ -242,13 +246,15 @@ void FavoritesViewModel::renameStoredPaths(const FileURL &oldURL, const QString 
                 continue;
             UpdateQuery(FavoriteFolder::table)
                 .set(FavoriteFolder::Columns::path, *path)
-                .filter(FavoriteFolder::Columns::id.equals(sqlValue(favorite.id)))
+                .filter(FavoriteFolder::Columns::id.collating(SqlCollation::nocase)
+                            .equals(sqlValue(favorite.id)))
                 .execute(db);
             // The quick action keeps its kind, symbol and position until the next task().
             UpdateQuery(QuickAction::table)
                 .set(QuickAction::Columns::title, displayTitle(*path))
                 .set(QuickAction::Columns::payload, *path)
-                .filter(QuickAction::Columns::id.equals(sqlValue(favorite.id)))
+                .filter(QuickAction::Columns::id.collating(SqlCollation::nocase)
+                            .equals(sqlValue(favorite.id)))
                 .execute(db);
         }
     });

@@ -84,11 +84,12 @@ QCoro::Task<bool> FileTextViewModel::saveButtonTapped(std::stop_token stop)
     } catch (...) {
         failure = std::current_exception();
     }
+    // True exactly when the text was written, also when the model went away meanwhile.
+    const bool saved = !cancelled && !failure;
     if (!self)
-        co_return false;
+        co_return saved;
     // The outcome is in place before isSaving drops, so whoever watches the save end reads the
     // new saved text or the failure, never the state from before the write.
-    const bool saved = !cancelled && !failure;
     if (saved)
         m_changes.assign(m_savedText, written, &FileTextViewModel::savedTextChanged);
     else if (failure)

@@ -28,7 +28,11 @@ ContentUnavailableView::ContentUnavailableView(const QString &symbol, const QStr
     m_title->setWordWrap(true);
     QFont titleFont = m_title->font();
     titleFont.setBold(true);
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
+    // A font set in pixels has no point size.
+    if (titleFont.pointSizeF() > 0)
+        titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
+    else
+        titleFont.setPixelSize(titleFont.pixelSize() * 13 / 10);
     m_title->setFont(titleFont);
     layout->addWidget(m_title);
 

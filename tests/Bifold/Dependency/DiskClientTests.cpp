@@ -3,15 +3,20 @@
 #include "Bifold/Dependency/Dependencies.h"
 #include "Bifold/Dependency/FullDiskAccess.h"
 #include "Bifold/Support/DiskErrors.h"
+#include "Bifold/Transfer/TransferSession.h"
 #include "TestSupport/Coroutines.h"
 #include "TestSupport/IssueCapture.h"
 #include "TestSupport/TestEnvironment.h"
 #include "TestSupport/TestTree.h"
 
+#include <QThreadPool>
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <functional>
+#include <future>
 
 namespace Bifold {
 namespace {
@@ -220,6 +225,49 @@ TEST(DiskClientPreviewValue, AnswersSampleDataAndNeverTouchesTheDisk)
     EXPECT_NE(::stat(tree.path("sub/new").constData(), &status), 0);
     EXPECT_NE(::stat(tree.path("sub/new.txt").constData(), &status), 0);
     EXPECT_NE(::stat(tree.path("b.txt").constData(), &status), 0);
+}
+
+TEST(DiskClientLiveValue, ALoadCompletesWhileACopyHoldsItsThreadWithThePoolAtOneThread)
+{
+    const Testing::HangGuard guard(30);
+    QThreadPool *const pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+
+    TestTree tree;
+    tree.write("src/file.txt", "data");
+    tree.write("small/a.txt", "a");
+    tree.makeDirectory("out");
+
+    // The session's clock is read on the copying thread at every report; the first report
+    // after arming holds the copy until it is released.
+    std::atomic<bool> armed = false;
+    std::promise<void> entered;
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    auto [stream, continuation] = AsyncStream<TransferProgress>::make();
+    auto session = std::make_shared<TransferSession>(QStringLiteral("Copy"), continuation,
+                                                     [&armed, &entered, released] {
+                                                         if (armed.exchange(false)) {
+                                                             entered.set_value();
+                                                             released.wait();
+                                                         }
+                                                         return BootClock::now();
+                                                     });
+    armed = true;
+
+    const DiskClient client = DiskClient::live();
+    QCoro::Task<void> copying = client.copy(tree.url("src"), tree.url("out"), session, {});
+    entered.get_future().wait();
+
+    const ListingSnapshot snapshot =
+        Testing::await(client.load(LoadRequest{PanelLocation::directory(tree.url("small"))}, {}));
+    EXPECT_EQ(snapshot.entries.size(), 1);
+
+    release.set_value();
+    Testing::await(std::move(copying));
+    EXPECT_EQ(tree.read("out/src/file.txt"), "data");
+    pool->setMaxThreadCount(threads);
 }
 
 TEST(Dependencies, EachContextHoldsTheMatchingClientValues)

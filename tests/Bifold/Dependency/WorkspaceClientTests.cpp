@@ -16,13 +16,8 @@
 namespace Bifold {
 namespace {
 
+using Testing::pathExists;
 using Testing::TestTree;
-
-bool exists(const QByteArray &path)
-{
-    struct stat status = {};
-    return ::lstat(path.constData(), &status) == 0;
-}
 
 // A folder with a stand-in terminal that writes its working directory and its argument count
 // into a record file beside itself, and PATH pointing at it first.
@@ -46,7 +41,7 @@ public:
     {
         QFileSystemWatcher watcher({QString::fromUtf8(m_tree.path("bin"))});
         QSignalSpy changed(&watcher, &QFileSystemWatcher::directoryChanged);
-        while (!exists(m_tree.path("bin/record"))) {
+        while (!pathExists(m_tree.path("bin/record"))) {
             if (!changed.wait(10000))
                 return {};
         }
@@ -82,9 +77,9 @@ TEST(OpenInTerminal, StartsTheTerminalDetachedInTheFolderWithoutRunningItsName)
     EXPECT_EQ(record[0], tree.path(name));
     EXPECT_EQ(record[1], QByteArray("0")) << "the terminal got arguments";
     for (const char *created : {"x", "y"}) {
-        EXPECT_FALSE(exists(tree.path(name) + '/' + created));
-        EXPECT_FALSE(exists(tree.path(created)));
-        EXPECT_FALSE(exists(created));
+        EXPECT_FALSE(pathExists(tree.path(name) + '/' + created));
+        EXPECT_FALSE(pathExists(tree.path(created)));
+        EXPECT_FALSE(pathExists(created));
     }
     // The terminal is no child of ours: nothing is left to reap.
     int status = 0;

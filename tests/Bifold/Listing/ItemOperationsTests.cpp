@@ -23,17 +23,12 @@ using PanelListing::createDirectory;
 using PanelListing::createFile;
 using Testing::diskActionMessage;
 using Testing::namesIn;
+using Testing::pathExists;
 using Testing::TestTree;
 
 const std::stop_token noStop;
 
-bool exists(const QByteArray &path)
-{
-    struct stat status{};
-    return ::lstat(path.constData(), &status) == 0;
-}
-
-QString exists(const char *name)
+QString pathExists(const char *name)
 {
     return QStringLiteral("An item named %1 already exists.").arg(QString::fromUtf8(name));
 }
@@ -114,7 +109,7 @@ TEST(ItemOperations, RenameMovesTheItemWithinItsFolder)
     PanelListing::rename(tree.url("dir/"), QStringLiteral("folder"), noStop);
     EXPECT_EQ(namesIn(tree.root()), std::set<std::string>({"folder", "renamed.txt"}));
     EXPECT_EQ(tree.read("renamed.txt"), QByteArray("hello"));
-    EXPECT_TRUE(exists(tree.path("folder/inside.txt")));
+    EXPECT_TRUE(pathExists(tree.path("folder/inside.txt")));
 }
 
 TEST(ItemOperations, RenameToItsOwnNameLeavesTheDiskAlone)
@@ -135,22 +130,22 @@ TEST(ItemOperations, RenameNeverReplacesAnotherItem)
     EXPECT_EQ(diskActionMessage([&] {
                   PanelListing::rename(tree.url("a.txt"), QStringLiteral("b.txt"), noStop);
               }),
-              exists("b.txt"));
+              pathExists("b.txt"));
     EXPECT_EQ(diskActionMessage([&] {
                   PanelListing::rename(tree.url("a.txt"), QStringLiteral("folder"), noStop);
               }),
-              exists("folder"));
+              pathExists("folder"));
     EXPECT_EQ(diskActionMessage([&] {
                   PanelListing::rename(tree.url("a.txt"), QStringLiteral("dangling"), noStop);
               }),
-              exists("dangling"));
+              pathExists("dangling"));
 
     EXPECT_EQ(namesIn(tree.root()),
               std::set<std::string>({"a.txt", "b.txt", "dangling", "folder"}));
     EXPECT_EQ(tree.read("a.txt"), QByteArray("first"));
     EXPECT_EQ(tree.read("b.txt"), QByteArray("second"));
-    EXPECT_TRUE(exists(tree.path("folder/kept.txt")));
-    EXPECT_FALSE(exists(tree.path("nowhere")));
+    EXPECT_TRUE(pathExists(tree.path("folder/kept.txt")));
+    EXPECT_FALSE(pathExists(tree.path("nowhere")));
 }
 
 // Two names of one file look like a change of letter case on a file system that ignores case:
@@ -164,7 +159,7 @@ TEST(ItemOperations, RenameOntoAnotherNameOfTheSameFileKeepsBothNames)
     EXPECT_EQ(diskActionMessage([&] {
                   PanelListing::rename(tree.url("a.txt"), QStringLiteral("b.txt"), noStop);
               }),
-              exists("b.txt"));
+              pathExists("b.txt"));
     EXPECT_EQ(namesIn(tree.root()), std::set<std::string>({"a.txt", "b.txt"}));
     EXPECT_EQ(tree.read("a.txt"), QByteArray("shared"));
 }
@@ -219,9 +214,9 @@ TEST(ItemOperations, CreateDirectoryMakesOneEmptyFolder)
         QString message;
     };
     const Case cases[] = {
-        {"taken", exists("taken")},
-        {"file", exists("file")},
-        {"dangling", exists("dangling")},
+        {"taken", pathExists("taken")},
+        {"file", pathExists("file")},
+        {"dangling", pathExists("dangling")},
     };
     for (const Case &c : cases)
         EXPECT_EQ(diskActionMessage(
@@ -250,14 +245,14 @@ TEST(ItemOperations, CreateFileMakesAnEmptyFileAndNeverWritesThroughALink)
 
     EXPECT_EQ(
         diskActionMessage([&] { createFile(QStringLiteral("notes.txt"), tree.url(), noStop); }),
-        exists("notes.txt"));
+        pathExists("notes.txt"));
     EXPECT_EQ(tree.read("notes.txt"), QByteArray("keep me"));
     EXPECT_EQ(diskActionMessage([&] { createFile(QStringLiteral("taken"), tree.url(), noStop); }),
-              exists("taken"));
+              pathExists("taken"));
     EXPECT_EQ(
         diskActionMessage([&] { createFile(QStringLiteral("dangling.txt"), tree.url(), noStop); }),
-        exists("dangling.txt"));
-    EXPECT_FALSE(exists(tree.path("elsewhere.txt")));
+        pathExists("dangling.txt"));
+    EXPECT_FALSE(pathExists(tree.path("elsewhere.txt")));
     EXPECT_EQ(diskActionMessage(
                   [&] { createFile(QStringLiteral("new.txt"), tree.url("missing"), noStop); }),
               QStringLiteral("The file could not be created."));

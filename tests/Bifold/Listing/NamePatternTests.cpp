@@ -1,6 +1,9 @@
+#include "Bifold/Listing/ContentSearch.h"
 #include "Bifold/Listing/SearchPattern.h"
 #include "Bifold/Listing/SelectionMask.h"
+#include "TestSupport/TestTree.h"
 
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <gtest/gtest.h>
 
@@ -81,6 +84,40 @@ TEST(SelectionMask, Table)
         EXPECT_EQ(SelectionMask::matches(QString::fromUtf8(c.name), QString::fromUtf8(c.pattern)),
                   c.matches)
             << c.name << " / " << c.pattern;
+    }
+}
+
+// Names, search texts and contents compare under full case folding, alike in all three.
+TEST(CaseFolding, MasksNameSearchAndTextSearchFoldInFull)
+{
+    const Case cases[] = {
+        {"Straße.txt", "strasse", true}, {"STRASSE.txt", "straße", true},
+        {"straße.txt", "STRASSE", true}, {"ﬁle.txt", "FILE", true},
+        {"File.txt", "ﬁle", true},       {"Strase.txt", "straße", false},
+        {"Straße.txt", "strase", false},
+    };
+    const Testing::TestTree tree;
+    for (const Case &c : cases) {
+        const QString name = QString::fromUtf8(c.name);
+        const QString text = QString::fromUtf8(c.pattern);
+        const QByteArray bytes = name.toUtf8();
+        EXPECT_EQ(SearchPattern::matches(name, text), c.matches) << c.name << " / " << c.pattern;
+        EXPECT_EQ(SearchPattern(text).matches(std::string_view(bytes.constData(), bytes.size())),
+                  c.matches)
+            << "encoded: " << c.name << " / " << c.pattern;
+        EXPECT_EQ(SelectionMask::matches(name, u'*' + text + u'*'), c.matches)
+            << "mask: " << c.name << " / " << c.pattern;
+
+        // In a file's text, also where a chunk ends inside the match.
+        for (const qsizetype before : {0, 3, 5}) {
+            const QByteArray contents =
+                QByteArray(qsizetype(ContentSearch::chunkSize) - before, 'x') + bytes + '\n';
+            tree.write("text", contents);
+            const UniqueFd fd(::open(tree.path("text").constData(), O_RDONLY | O_CLOEXEC));
+            ContentSearch content(text);
+            EXPECT_EQ(content.contains(fd.get(), contents.size(), {}), c.matches)
+                << "text: " << c.name << " / " << c.pattern << " split after " << before;
+        }
     }
 }
 

@@ -22,12 +22,6 @@
 #include <string>
 #include <vector>
 
-// Paths print as text in failure messages.
-void PrintTo(const QByteArray &bytes, std::ostream *out)
-{
-    *out << '"' << bytes.toStdString() << '"';
-}
-
 namespace Bifold {
 namespace {
 

@@ -296,5 +296,32 @@ TEST(TextFiles, AFailedWriteLeavesTheOldContents)
     EXPECT_EQ(namesIn(tree.root()), std::set<std::string>({"file.txt", "folder"}));
 }
 
+TEST(TextFiles, AWriteIntoAFolderThatCannotBeLookedIntoFailsAtOnce)
+{
+    // A failure here used to retry a new hidden name for ever.
+    const Testing::HangGuard guard(20);
+    const TestTree tree({});
+    tree.write("plain", "a file where the folder was");
+    EXPECT_EQ(diskActionMessage(
+                  [&] { writeText(QStringLiteral("new"), tree.url("plain/file.txt"), noStop); }),
+              systemErrorDescription(ENOTDIR));
+    EXPECT_EQ(tree.read("plain"), QByteArray("a file where the folder was"));
+
+    if (!Testing::isRoot())
+        GTEST_SKIP() << "permission cases need root to drop privileges";
+    tree.write("locked/file.txt", "old");
+    ASSERT_EQ(::chmod(tree.root().constData(), 0755), 0);
+    ASSERT_EQ(::chmod(tree.path("locked").constData(), 0666), 0);
+    const FileURL file = tree.url("locked/file.txt");
+    EXPECT_TRUE(Testing::runUnprivileged([&] {
+        const Testing::HangGuard childGuard(20);
+        return diskActionMessage([&] { writeText(QStringLiteral("new"), file, noStop); }) ==
+               systemErrorDescription(EACCES);
+    }));
+    ASSERT_EQ(::chmod(tree.path("locked").constData(), 0755), 0);
+    EXPECT_EQ(tree.read("locked/file.txt"), QByteArray("old"));
+    EXPECT_EQ(namesIn(tree.path("locked")), std::set<std::string>({"file.txt"}));
+}
+
 } // namespace
 } // namespace Bifold

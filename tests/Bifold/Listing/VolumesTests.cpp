@@ -104,15 +104,19 @@ TEST(Volumes, VolumeIsNamedAndIdentifiedByItsMountPoint)
         std::optional<QString> name;
         QString expectedID;
         QString expectedName;
+        // The root folder's URL ends in "/".
+        QString expectedPath;
     };
     const Case cases[] = {
         {"/media/USB", QStringLiteral("Backup Disk"), QStringLiteral("/media/USB"),
-         QStringLiteral("Backup Disk")},
+         QStringLiteral("Backup Disk"), QStringLiteral("/media/USB/")},
         {"/media/My Disk", std::nullopt, QStringLiteral("/media/My Disk"),
-         QStringLiteral("My Disk")},
-        {"/media/disk/", std::nullopt, QStringLiteral("/media/disk"), QStringLiteral("disk")},
-        {"/", std::nullopt, QStringLiteral("/"), QStringLiteral("/")},
-        {"/media/blank", QString(), QStringLiteral("/media/blank"), QStringLiteral("/media/blank")},
+         QStringLiteral("My Disk"), QStringLiteral("/media/My Disk/")},
+        {"/media/disk/", std::nullopt, QStringLiteral("/media/disk"), QStringLiteral("disk"),
+         QStringLiteral("/media/disk/")},
+        {"/", std::nullopt, QStringLiteral("/"), QStringLiteral("/"), QStringLiteral("/")},
+        {"/media/blank", QString(), QStringLiteral("/media/blank"), QStringLiteral("/media/blank"),
+         QStringLiteral("/media/blank/")},
     };
     for (const Case &c : cases) {
         MountFacts facts = mountAt(c.mountPath);
@@ -122,7 +126,7 @@ TEST(Volumes, VolumeIsNamedAndIdentifiedByItsMountPoint)
         ASSERT_TRUE(volume.has_value()) << c.mountPath;
         EXPECT_EQ(volume->id, c.expectedID) << c.mountPath;
         EXPECT_EQ(volume->name, c.expectedName) << c.mountPath;
-        EXPECT_EQ(volume->url.path(), QString::fromUtf8(c.mountPath));
+        EXPECT_EQ(volume->url.path(), c.expectedPath);
         EXPECT_EQ(volume->capacity, 4096);
     }
     EXPECT_FALSE(makeVolume(mountAt("")).has_value());

@@ -2,6 +2,7 @@
 
 #include "Bifold/Listing/Volumes.h"
 #include "Bifold/Support/DiskErrors.h"
+#include "Bifold/Support/SystemError.h"
 #include "Bifold/Transfer/TransferSession.h"
 #include "TestSupport/TestEnvironment.h"
 #include "TestSupport/TestTree.h"
@@ -10,12 +11,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -25,6 +29,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Testing::commandOutput;
+using Testing::pathExists;
 using Testing::TestTree;
 
 constexpr uid_t nobody = 65534;
@@ -61,12 +66,6 @@ std::string hiddenEntries(const QByteArray &folder)
     return commandOutput("find " + quoted(folder) +
                          " -mindepth 1 -maxdepth 1 -name '.*' -printf "
                          "'%f\\n'");
-}
-
-bool exists(const QByteArray &path)
-{
-    struct stat status{};
-    return lstat(path.constData(), &status) == 0;
 }
 
 // A temporary folder on /dev/shm, which is a tmpfs and so another volume than the test home.
@@ -294,7 +293,7 @@ TEST(CopyEngine, CopiesAndMovesATreeAndReportsOnlyTheCopyingIntoTheSession)
         EXPECT_EQ(run(c.action, source, destination.url(), *f.session, ExistingItems::keep), "done")
             << c.name;
         EXPECT_EQ(treeState(destination.path("src")), before) << c.name;
-        EXPECT_EQ(exists(sourcePath), c.action == Action::copy) << c.name;
+        EXPECT_EQ(pathExists(sourcePath), c.action == Action::copy) << c.name;
 
         const TransferProgress progress = f.session->progress();
         // src, a.txt, sub, b.bin and the link.
@@ -375,7 +374,50 @@ TEST(CopyEngine, ReplacingSwapsInAWholeCopyAndLeavesNoHiddenItem)
             EXPECT_EQ(treeState(destination.path("item")), expected) << label;
             EXPECT_EQ(destination.read("neighbour.txt"), "stays") << label;
             EXPECT_EQ(hiddenEntries(destination.root()), "") << label;
-            EXPECT_EQ(exists(sourcePath), way.action == Action::copy) << label;
+            EXPECT_EQ(pathExists(sourcePath), way.action == Action::copy) << label;
+        }
+    }
+}
+
+TEST(CopyEngine, ALinkToTheItemItWouldReplaceIsRefused)
+{
+    const bool crossVolume = shmIsAnotherVolume();
+    for (const bool folder : {false, true}) {
+        for (const bool fromOtherVolume : {false, true}) {
+            if (fromOtherVolume && !crossVolume)
+                continue;
+            for (const Action action : {Action::copy, Action::move}) {
+                for (const ExistingItems existing : {ExistingItems::keep, ExistingItems::replace}) {
+                    TestTree tree;
+                    ShmTree shm;
+                    if (folder)
+                        tree.write("dst/x/data.txt", "data");
+                    else
+                        tree.write("dst/x", "data");
+                    const std::string before = treeState(tree.path("dst"));
+                    FileURL source;
+                    if (fromOtherVolume) {
+                        shm.write("src/placeholder", "");
+                        ASSERT_EQ(
+                            symlink(tree.path("dst/x").constData(), shm.path("src/x").constData()),
+                            0);
+                        source = shm.url("src/x");
+                    } else {
+                        tree.makeSymlink("src/x", tree.path("dst/x").constData());
+                        source = tree.url("src/x");
+                    }
+
+                    SessionFixture f;
+                    EXPECT_EQ(run(action, source, tree.url("dst"), *f.session, existing),
+                              "DiskActionError: An item named x already exists.")
+                        << (folder ? "folder, " : "file, ")
+                        << (fromOtherVolume ? "other volume, " : "same volume, ")
+                        << actionName(action);
+                    EXPECT_EQ(treeState(tree.path("dst")), before);
+                    EXPECT_TRUE(fromOtherVolume ? pathExists(shm.path("src/x"))
+                                                : pathExists(tree.path("src/x")));
+                }
+            }
         }
     }
 }
@@ -562,6 +604,77 @@ TEST(CopyEngine, AMoveBetweenVolumesWhoseSourceCannotBeRemovedSaysSoAndKeepsTheC
     EXPECT_EQ(treeState(shm.path("src")), before);
 }
 
+TEST(CopyEngine, AReplaceWhereTheHiddenNameDoesNotFitFailsAtOnce)
+{
+    // A failure here used to retry a new hidden name for ever.
+    const Testing::HangGuard guard(20);
+    for (const Action action : {Action::copy, Action::move}) {
+        TestTree tree;
+        tree.write("src/x", "new");
+        // A folder whose path leaves room for "x" but not for a hidden name of 37 bytes.
+        QByteArray deep = tree.path("deep");
+        ASSERT_EQ(mkdir(deep.constData(), 0755), 0);
+        constexpr qsizetype folderLength = PATH_MAX - 16;
+        while (deep.size() < folderLength) {
+            const qsizetype room = folderLength - deep.size() - 1;
+            deep += '/' + QByteArray(std::min<qsizetype>(room, 200), 'd');
+            ASSERT_EQ(mkdir(deep.constData(), 0755), 0) << deep.size();
+        }
+        const QByteArray old = deep + "/x";
+        FILE *file = fopen(old.constData(), "wb");
+        ASSERT_NE(file, nullptr);
+        fputs("old", file);
+        fclose(file);
+
+        SessionFixture f;
+        const FileURL destination =
+            FileURL::fromEncodedPath(std::string_view(deep.constData(), size_t(deep.size())));
+        EXPECT_EQ(run(action, tree.url("src/x"), destination, *f.session, ExistingItems::replace),
+                  "DiskActionError: " + systemErrorDescription(ENAMETOOLONG).toStdString())
+            << actionName(action);
+        EXPECT_EQ(tree.read("src/x"), "new");
+        EXPECT_EQ(Testing::readFile(old), "old");
+    }
+}
+
+TEST(CopyEngine, AMoveBetweenVolumesRemovesOnlyWhatItCopied)
+{
+    if (!shmIsAnotherVolume())
+        GTEST_SKIP() << "/dev/shm is not another volume here";
+    TestTree tree;
+    ShmTree shm;
+    shm.write("src/small.txt", "small");
+    shm.write("src/sub/inner.txt", "inner");
+    shm.write("src/big.bin", QByteArray(300 << 20, 'b'));
+    tree.makeDirectory("out");
+
+    // While the copy runs, a file is added to the source and another is changed once its data
+    // has been read. The session's clock is read at every report, so this happens mid-copy.
+    SessionFixture f;
+    bool added = false;
+    bool changed = false;
+    *f.onRead = [&](int) {
+        if (!added && pathExists(tree.path("out/src/big.bin"))) {
+            shm.write("src/added.txt", "added");
+            added = true;
+        }
+        if (!changed && Testing::readFile(tree.path("out/src/small.txt")) == "small") {
+            shm.write("src/small.txt", "small, edited");
+            changed = true;
+        }
+    };
+    EXPECT_EQ(run(Action::move, shm.url("src"), tree.url("out"), *f.session, ExistingItems::keep),
+              "DiskActionError: Copied src, but the original could not be removed. Items added or "
+              "changed during the move were kept.");
+    EXPECT_TRUE(added && changed);
+    EXPECT_EQ(Testing::namesIn(shm.path("src")), std::set<std::string>({"added.txt", "small.txt"}));
+    EXPECT_EQ(Testing::readFile(shm.path("src/added.txt")), "added");
+    EXPECT_EQ(Testing::readFile(shm.path("src/small.txt")), "small, edited");
+    EXPECT_EQ(Testing::namesIn(tree.path("out/src")),
+              std::set<std::string>({"big.bin", "small.txt", "sub"}));
+    EXPECT_EQ(tree.read("out/src/sub/inner.txt"), "inner");
+}
+
 TEST(CopyEngine, ACancelledRunStopsBeforeChangingAnything)
 {
     struct Case
@@ -597,8 +710,8 @@ TEST(CopyEngine, ACancelledRunStopsBeforeChangingAnything)
                       }),
                       c.expected)
                 << c.name;
-            EXPECT_TRUE(exists(tree.path("src/a.txt"))) << c.name;
-            EXPECT_FALSE(exists(tree.path("dst/src"))) << c.name;
+            EXPECT_TRUE(pathExists(tree.path("src/a.txt"))) << c.name;
+            EXPECT_FALSE(pathExists(tree.path("dst/src"))) << c.name;
             EXPECT_EQ(f.session->progress().totalItems, 0) << c.name;
         }
     }
@@ -673,6 +786,12 @@ TEST(CopyEngine, CrossVolumeSourcesAreThoseOnAnotherOrAnUnknownVolume)
     EXPECT_EQ(PanelListing::crossVolumeSources(sources, shm.url("memory-folder"), {}),
               (QList<FileURL>{tree.url("disk.txt"), tree.url("missing")}));
     EXPECT_EQ(PanelListing::crossVolumeSources(sources, tree.url("no-such-folder"), {}), sources);
+
+    // A destination reached through a link lies on the volume the link leads to.
+    tree.makeSymlink("to-memory", shm.path("memory-folder").constData());
+    EXPECT_EQ(PanelListing::crossVolumeSources({tree.url("disk.txt"), shm.url("memory.txt")},
+                                               tree.url("to-memory"), {}),
+              QList<FileURL>{tree.url("disk.txt")});
 }
 
 } // namespace

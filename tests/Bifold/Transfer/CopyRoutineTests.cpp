@@ -24,6 +24,7 @@ namespace Bifold {
 namespace {
 
 using Testing::commandOutput;
+using Testing::pathExists;
 using Testing::TestTree;
 using Status = CopyResult::Status;
 
@@ -362,12 +363,6 @@ void writeFile(const QByteArray &path, const QByteArray &contents)
     ::close(fd);
 }
 
-bool exists(const QByteArray &path)
-{
-    struct stat status{};
-    return lstat(path.constData(), &status) == 0;
-}
-
 TEST(CopyRoutine, FileContentsSurviveBothDataPaths)
 {
     SharedMemoryFolder shared;
@@ -391,6 +386,50 @@ TEST(CopyRoutine, FileContentsSurviveBothDataPaths)
             EXPECT_TRUE(fileContents(target) == contents) << source.constData();
             unlink(target.constData());
         }
+    }
+}
+
+TEST(CopyRoutine, AFileWithHolesKeepsThemAndCopiesOnlyItsData)
+{
+    SharedMemoryFolder shared;
+    ASSERT_FALSE(shared.path().isEmpty());
+    TestTree tree;
+    constexpr off_t gibibyte = off_t{1} << 30;
+    constexpr off_t mebibyte = off_t{1} << 20;
+    for (const QByteArray &folder : {tree.root(), shared.path()}) {
+        // 1 MiB of data in three pieces, one at the start, one in the middle and one at the end,
+        // with holes between them; the size is 1 GiB and a bit.
+        const QByteArray source = folder + "/image.raw";
+        const QByteArray target = tree.path("copy.raw");
+        {
+            const int fd = open(source.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ASSERT_GE(fd, 0);
+            const QByteArray piece = pseudoRandomBytes(mebibyte / 2, 7);
+            const QByteArray tail = pseudoRandomBytes(mebibyte / 4, 8);
+            ASSERT_EQ(pwrite(fd, piece.constData(), size_t(piece.size()), 0), piece.size());
+            ASSERT_EQ(pwrite(fd, tail.constData(), size_t(tail.size()), gibibyte / 2), tail.size());
+            ASSERT_EQ(pwrite(fd, tail.constData(), size_t(tail.size()), gibibyte), tail.size());
+            close(fd);
+        }
+        const off_t size = gibibyte + mebibyte / 4;
+        int64_t lastCopied = 0;
+        const CopyResult result = copyRecursively(source, target, [&](const CopyEvent &event) {
+            if (event.stage == CopyStage::dataCopied)
+                lastCopied = event.copiedBytes;
+            return CopyReply::proceed;
+        });
+        EXPECT_EQ(result, CopyResult{}) << source.constData();
+        EXPECT_EQ(lastCopied, size) << source.constData();
+        struct stat status{};
+        ASSERT_EQ(stat(target.constData(), &status), 0);
+        EXPECT_EQ(status.st_size, size);
+        EXPECT_LT(status.st_blocks * 512, 4 * mebibyte) << source.constData();
+        EXPECT_EQ(commandOutput("cmp '" + source.toStdString() + "' '" + target.toStdString() +
+                                "' && echo same"),
+                  "same\n")
+            << source.constData();
+        unlink(target.constData());
+        unlink(source.constData());
     }
 }
 
@@ -430,8 +469,8 @@ TEST(CopyRoutine, AStopTakesEffectWithinOneChunkAndLeavesNoPartialFile)
                 return CopyReply::stop;
             });
         EXPECT_EQ(result, (CopyResult{Status::stopped, ECANCELED})) << c.name;
-        EXPECT_TRUE(exists(tree.path("copy"))) << c.name; // the folder made before stays
-        EXPECT_EQ(exists(tree.path("copy/big")), c.fileRemains) << c.name;
+        EXPECT_TRUE(pathExists(tree.path("copy"))) << c.name; // the folder made before stays
+        EXPECT_EQ(pathExists(tree.path("copy/big")), c.fileRemains) << c.name;
         if (c.stopAt == CopyStage::dataCopied) {
             EXPECT_EQ(dataReports, 1) << c.name;
             EXPECT_GT(copiedAtStop, 0) << c.name;
@@ -479,7 +518,7 @@ TEST(CopyRoutine, AnExistingTargetOrAMissingSourceFailsWithoutTouchingAnything)
     TestTree tree;
     EXPECT_EQ(copyRecursively(tree.path("missing"), tree.path("target"), {}),
               (CopyResult{Status::failed, ENOENT}));
-    EXPECT_FALSE(exists(tree.path("target")));
+    EXPECT_FALSE(pathExists(tree.path("target")));
 }
 
 TEST(CopyRoutine, AnUnreadableEntryEndsTheCopyWithItsError)
@@ -514,8 +553,8 @@ TEST(CopyRoutine, AnUnreadableEntryEndsTheCopyWithItsError)
             result = copyRecursively(source, target, {});
             return result == CopyResult{Status::failed, EACCES};
         })) << c.name;
-        EXPECT_TRUE(exists(tree.path("out/copy"))) << c.name;
-        EXPECT_FALSE(exists(tree.path("out/copy/locked"))) << c.name;
+        EXPECT_TRUE(pathExists(tree.path("out/copy"))) << c.name;
+        EXPECT_FALSE(pathExists(tree.path("out/copy/locked"))) << c.name;
     }
 }
 
@@ -530,8 +569,8 @@ TEST(CopyRoutine, AFileThatRunsOutOfSpaceIsRemoved)
     tree.write("src/second.bin", pseudoRandomBytes(3 << 20, 5));
 
     const CopyResult result = copyRecursively(tree.path("src"), tree.path("small/copy"), {});
-    const bool folderKept = exists(tree.path("small/copy"));
-    const bool partialLeft = exists(tree.path("small/copy/second.bin"));
+    const bool folderKept = pathExists(tree.path("small/copy"));
+    const bool partialLeft = pathExists(tree.path("small/copy/second.bin"));
     umount(tree.path("small").constData());
 
     EXPECT_EQ(result, (CopyResult{Status::failed, ENOSPC}));

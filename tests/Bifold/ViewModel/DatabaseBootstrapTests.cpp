@@ -4,6 +4,7 @@
 #include "Bifold/Database/DatabasePool.h"
 #include "Bifold/Dependency/Dependencies.h"
 #include "TestSupport/Coroutines.h"
+#include "TestSupport/TestEnvironment.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,6 +14,14 @@
 #include <SQLiteCpp/Statement.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
 
 using namespace Qt::StringLiterals;
 using testing::ElementsAre;
@@ -138,6 +147,56 @@ TEST(DatabaseBootstrap, FailsAndLeavesNoDatabaseWhenTheFileCannotBeMigratedOrOpe
     }
 }
 
+void removeLiveDatabase()
+{
+    for (const QString &suffix : {u""_s, u"-wal"_s, u"-shm"_s})
+        QFile::remove(liveDatabasePath() + suffix);
+}
+
+TEST(DatabaseBootstrap, TwoFirstStartsAtOnceBothSucceedAndApplyEachMigrationOnce)
+{
+    const Testing::HangGuard guard(120);
+    ASSERT_TRUE(QDir().mkpath(dataFolder()));
+    for (int trial = 0; trial < 20; ++trial) {
+        SCOPED_TRACE(trial);
+        removeLiveDatabase();
+        // Both children wait on the pipe and start together when it is closed.
+        std::array<int, 2> gate{};
+        ASSERT_EQ(pipe(gate.data()), 0);
+        std::array<pid_t, 2> children{};
+        for (pid_t &child : children) {
+            child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                ::close(gate[1]);
+                char byte = 0;
+                (void)::read(gate[0], &byte, 1);
+                try {
+                    ScopedDependencies dependencies(Dependencies::live());
+                    bootstrapDatabase(*dependencies);
+                    dependencies->defaultDatabase.reset();
+                } catch (const std::exception &error) {
+                    std::fprintf(stderr, "child failed: %s\n", error.what());
+                    _exit(1);
+                }
+                _exit(0);
+            }
+        }
+        ::close(gate[0]);
+        ::close(gate[1]);
+        for (const pid_t child : children) {
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        SQLite::Database db(liveDatabasePath().toStdString(), SQLite::OPEN_READONLY);
+        EXPECT_THAT(
+            DatabaseMigrator::appliedIdentifiers(db),
+            ElementsAre(u"Create 'favoriteFolders' table"_s, u"Create 'quickActions' table"_s));
+    }
+    removeLiveDatabase();
+}
+
 TEST(DatabaseBootstrap, PreviewAndTestContextsUseAFreshTemporaryFile)
 {
     for (const Dependencies &context : {Dependencies::preview(), Dependencies::test()}) {
@@ -160,7 +219,46 @@ TEST(DatabaseBootstrapDeathTest, PrepareEndsTheProcessWithTheErrorWhenTheBootstr
         db.exec("CREATE TABLE favoriteFolders (path TEXT)");
     }
     ScopedDependencies dependencies(Dependencies::live());
-    EXPECT_DEATH(prepareBifold(), "favoriteFolders");
+    EXPECT_EXIT(prepareBifold(), testing::ExitedWithCode(EXIT_FAILURE), "favoriteFolders");
+}
+
+// The text as a POSIX extended regular expression that matches only itself.
+std::string literalPattern(const QString &text)
+{
+    std::string pattern;
+    for (const char c : text.toStdString()) {
+        if (std::string_view(".[]()*+?{}|^$\\").find(c) != std::string_view::npos)
+            pattern += '\\';
+        pattern += c;
+    }
+    return pattern;
+}
+
+TEST(DatabaseBootstrapDeathTest, AFileThatIsNotADatabaseEndsTheStartWithItsPathAndStaysAsItWas)
+{
+    // A forked child without a new start keeps this process's data folder, so the file it
+    // fails on is the one examined afterwards.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    ASSERT_TRUE(QDir().mkpath(dataFolder()));
+    removeLiveDatabase();
+    QByteArray noise(8192, Qt::Uninitialized);
+    for (qsizetype i = 0; i < noise.size(); ++i)
+        noise[i] = static_cast<char>((i * 7919 + 13) % 251);
+    {
+        QFile file(liveDatabasePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(noise);
+    }
+    ScopedDependencies dependencies(Dependencies::live());
+    EXPECT_EXIT(prepareBifold(), testing::ExitedWithCode(EXIT_FAILURE),
+                "^bifold: the database " + literalPattern(liveDatabasePath()) +
+                    " could not be opened: file is not a database\n$");
+    QFile file(liveDatabasePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll() == noise);
+    EXPECT_FALSE(QFileInfo::exists(liveDatabasePath() + u"-wal"_s));
+    EXPECT_FALSE(QFileInfo::exists(liveDatabasePath() + u"-shm"_s));
+    removeLiveDatabase();
 }
 
 } // namespace

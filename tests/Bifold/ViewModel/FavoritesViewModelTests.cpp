@@ -394,6 +394,40 @@ TEST_F(FavoritesViewModelTest, RenameRewritesThePathsAtAndBelowTheFolder)
     EXPECT_THAT(favoriteRows(database()), ElementsAreArray(before));
 }
 
+TEST_F(FavoritesViewModelTest, ARowWithAnUpperCaseIDCanBeRenamedAndRemoved)
+{
+    const QString alpha = storedPath("work/projects/alpha");
+    const QString work = storedPath("work");
+    // Written by hand, as another program may: the id reads back as the same UUID.
+    database().write([&](SQLite::Database &db) {
+        SQLite::Statement folder(db, "INSERT INTO favoriteFolders VALUES "
+                                     "('ABCDEF01-2345-4678-9ABC-DEF012345678', ?, 0)");
+        folder.bind(1, alpha.toStdString());
+        folder.exec();
+        SQLite::Statement action(db, "INSERT INTO quickActions VALUES "
+                                     "('ABCDEF01-2345-4678-9ABC-DEF012345678', 'alpha', "
+                                     "'openFolder', 'folder', ?, 5)");
+        action.bind(1, alpha.toStdString());
+        action.exec();
+    });
+    const auto model = makeModel();
+    ASSERT_TRUE(waitForFavorites(*model, {alpha}));
+
+    ASSERT_EQ(std::rename(m_tree.path("work/projects").constData(),
+                          m_tree.path("work/plans").constData()),
+              0);
+    model->renameStoredPaths(url("work/projects"), u"plans"_s);
+    ASSERT_TRUE(waitForFavorites(*model, {work + u"/plans/alpha"_s}));
+    EXPECT_THAT(quickActionRows(database()),
+                ElementsAre(u"ABCDEF01-2345-4678-9ABC-DEF012345678|alpha|openFolder|folder|"_s +
+                            work + u"/plans/alpha|5"_s));
+
+    model->removeButtonTapped(url("work/plans/alpha"));
+    ASSERT_TRUE(waitForFavorites(*model, {}));
+    EXPECT_THAT(favoriteRows(database()), IsEmpty());
+    EXPECT_THAT(quickActionRows(database()), IsEmpty());
+}
+
 TEST_F(FavoritesViewModelTest, ButtonsListBuiltInsThenFavoritesMarkedBySameFolder)
 {
     m_tree.makeSymlink("link", storedPath("work/projects").toUtf8().constData());

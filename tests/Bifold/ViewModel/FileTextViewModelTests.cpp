@@ -3,6 +3,7 @@
 #include "Bifold/Support/DiskErrors.h"
 #include "TestSupport/Coroutines.h"
 #include "TestSupport/IssueCapture.h"
+#include "TestSupport/ScriptedDiskClient.h"
 
 #include <QSignalSpy>
 
@@ -20,52 +21,19 @@ FileTextContents contents(const char *text)
     return FileTextContents{.text = QString::fromUtf8(text), .isTruncated = false};
 }
 
-// A disk client whose writeText records each text and, while gated, waits until the test lets
-// the write finish; then it fails with the scripted error, if any.
-class ScriptedWriter
+using Testing::ScriptedDiskClient;
+using Operation = ScriptedDiskClient::Operation;
+
+// The texts written so far, in order.
+QStringList written(const ScriptedDiskClient &disk)
 {
-public:
-    ScriptedWriter()
-        : m_state(std::make_shared<State>())
-    {}
-
-    [[nodiscard]] DiskClient client() const
-    {
-        DiskClient client = DiskClient::test();
-        client.writeText = [state = m_state](QString text, FileURL, std::stop_token) {
-            return write(state, std::move(text));
-        };
-        return client;
+    QStringList texts;
+    for (const ScriptedDiskClient::Call &call : disk.calls(Operation::writeText)) {
+        EXPECT_EQ(call.source, file);
+        texts.append(call.text);
     }
-
-    void gate() const { m_state->gated = true; }
-    void openGate() const { m_state->gate->send(0); }
-    void failWith(std::exception_ptr error) const { m_state->error = std::move(error); }
-    [[nodiscard]] const QStringList &written() const { return m_state->written; }
-
-private:
-    struct State
-    {
-        QStringList written;
-        bool gated = false;
-        std::optional<AsyncStream<int>::Continuation> gate;
-        std::exception_ptr error;
-    };
-
-    static QCoro::Task<void> write(std::shared_ptr<State> state, QString text)
-    {
-        state->written.append(text);
-        if (state->gated) {
-            auto [opened, gate] = AsyncStream<int>::make();
-            state->gate = gate;
-            co_await opened.next();
-        }
-        if (state->error)
-            std::rethrow_exception(state->error);
-    }
-
-    std::shared_ptr<State> m_state;
-};
+    return texts;
+}
 
 TEST(FileTextViewModel, SavesNothingWhenNotEditableOrUnchanged)
 {
@@ -82,15 +50,15 @@ TEST(FileTextViewModel, SavesNothingWhenNotEditableOrUnchanged)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const ScriptedWriter writer;
-        FileTextViewModel model(file, c.mode, contents("original"), writer.client());
+        ScriptedDiskClient disk;
+        FileTextViewModel model(file, c.mode, contents("original"), disk.client());
         if (c.typed != nullptr) {
             model.setText(QStringLiteral("something else"));
             model.setText(QString::fromUtf8(c.typed));
         }
         const QSignalSpy savingChanged(&model, &FileTextViewModel::isSavingChanged);
         EXPECT_FALSE(Testing::await(model.saveButtonTapped()));
-        EXPECT_TRUE(writer.written().isEmpty());
+        EXPECT_TRUE(written(disk).isEmpty());
         EXPECT_EQ(savingChanged.count(), 0);
         EXPECT_EQ(model.failure(), std::nullopt);
     }
@@ -98,15 +66,15 @@ TEST(FileTextViewModel, SavesNothingWhenNotEditableOrUnchanged)
 
 TEST(FileTextViewModel, SavingAnEditedTextWritesItAndMakesItTheSavedText)
 {
-    const ScriptedWriter writer;
-    FileTextViewModel model(file, FileTextMode::edit, contents("original"), writer.client());
+    ScriptedDiskClient disk;
+    FileTextViewModel model(file, FileTextMode::edit, contents("original"), disk.client());
     EXPECT_EQ(model.name(), QStringLiteral("notes.txt"));
     model.setText(QStringLiteral("edited"));
     const QSignalSpy savedChanged(&model, &FileTextViewModel::savedTextChanged);
     const QSignalSpy savingChanged(&model, &FileTextViewModel::isSavingChanged);
 
     EXPECT_TRUE(Testing::await(model.saveButtonTapped()));
-    EXPECT_EQ(writer.written(), QStringList{QStringLiteral("edited")});
+    EXPECT_EQ(written(disk), QStringList{QStringLiteral("edited")});
     EXPECT_EQ(model.savedText(), QStringLiteral("edited"));
     EXPECT_FALSE(model.isSaving());
     EXPECT_EQ(savedChanged.count(), 1);
@@ -115,9 +83,9 @@ TEST(FileTextViewModel, SavingAnEditedTextWritesItAndMakesItTheSavedText)
 
 TEST(FileTextViewModel, TextTypedDuringASlowSaveStaysUnsaved)
 {
-    const ScriptedWriter writer;
-    writer.gate();
-    FileTextViewModel model(file, FileTextMode::edit, contents(""), writer.client());
+    ScriptedDiskClient disk;
+    disk.hold(Operation::writeText, true);
+    FileTextViewModel model(file, FileTextMode::edit, contents(""), disk.client());
     model.setText(QStringLiteral("first"));
     QCoro::Task<bool> save = model.saveButtonTapped();
     EXPECT_TRUE(model.isSaving());
@@ -127,9 +95,9 @@ TEST(FileTextViewModel, TextTypedDuringASlowSaveStaysUnsaved)
     EXPECT_TRUE(second.isReady()) << "a second save waited";
     EXPECT_FALSE(Testing::await(std::move(second)));
 
-    writer.openGate();
+    disk.release(0);
     EXPECT_TRUE(Testing::await(std::move(save)));
-    EXPECT_EQ(writer.written(), QStringList{QStringLiteral("first")});
+    EXPECT_EQ(written(disk), QStringList{QStringLiteral("first")});
     EXPECT_EQ(model.savedText(), QStringLiteral("first"));
     EXPECT_EQ(model.text(), QStringLiteral("first and more"));
     EXPECT_FALSE(model.isSaving());
@@ -155,9 +123,9 @@ TEST(FileTextViewModel, ASavesOutcomeIsInPlaceWhenIsSavingDrops)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const ScriptedWriter writer;
-        writer.failWith(c.error);
-        FileTextViewModel model(file, FileTextMode::edit, contents("original"), writer.client());
+        ScriptedDiskClient disk;
+        disk.setFailure(Operation::writeText, c.error);
+        FileTextViewModel model(file, FileTextMode::edit, contents("original"), disk.client());
         model.setText(QStringLiteral("edited"));
         std::optional<QString> savedWhenDone;
         std::optional<FileActionFailure> failureWhenDone;
@@ -199,22 +167,30 @@ TEST(FileTextViewModel, RunsAgainstThePreviewAndTestClientsOfTheContainer)
     }
 }
 
-TEST(FileTextViewModel, AModelDestroyedDuringASaveIsLeftAlone)
+TEST(FileTextViewModel, AModelDestroyedDuringASaveIsLeftAloneAndTheAnswerSaysWhetherItWrote)
 {
-    const ScriptedWriter writer;
-    writer.gate();
-    auto model = std::make_unique<FileTextViewModel>(file, FileTextMode::edit, contents(""),
-                                                     writer.client());
-    model->setText(QStringLiteral("edited"));
-    QCoro::Task<bool> save = model->saveButtonTapped();
-    model.reset();
-    writer.openGate();
-    EXPECT_FALSE(Testing::await(std::move(save)));
+    for (const bool fails : {false, true}) {
+        ScriptedDiskClient disk;
+        disk.hold(Operation::writeText, true);
+        if (fails)
+            disk.setFailure(Operation::writeText,
+                            std::make_exception_ptr(DiskActionError(QStringLiteral("Disk full"))));
+        auto model = std::make_unique<FileTextViewModel>(file, FileTextMode::edit, contents(""),
+                                                         disk.client());
+        model->setText(QStringLiteral("edited"));
+        QCoro::Task<bool> save = model->saveButtonTapped();
+        model.reset();
+        disk.release(0);
+        EXPECT_EQ(Testing::await(std::move(save)), !fails);
+        ASSERT_EQ(disk.calls(Operation::writeText).size(), 1);
+        EXPECT_EQ(disk.calls(Operation::writeText).first().text, QStringLiteral("edited"));
+    }
 }
 
 TEST(FileTextViewModel, SettersNotifyOnlyRealChanges)
 {
-    FileTextViewModel model(file, FileTextMode::edit, contents("same"), ScriptedWriter().client());
+    FileTextViewModel model(file, FileTextMode::edit, contents("same"),
+                            ScriptedDiskClient().client());
     const QSignalSpy textChanged(&model, &FileTextViewModel::textChanged);
     const QSignalSpy failureChanged(&model, &FileTextViewModel::failureChanged);
     model.setText(QStringLiteral("same"));

@@ -2,8 +2,8 @@
 
 #include "Bifold/ViewModel/FilePanelViewModel.h"
 #include "DiskSpace/DiskSpaceModel.h"
-#include "ScriptedDiskClient.h"
 #include "TestSupport/Coroutines.h"
+#include "TestSupport/ScriptedDiskClient.h"
 
 #include <QStringList>
 
@@ -12,17 +12,6 @@
 #include <initializer_list>
 #include <memory>
 #include <ostream>
-
-// Readable failure messages for Qt strings.
-inline void PrintTo(const QString &value, std::ostream *out)
-{
-    *out << '"' << value.toStdString() << '"';
-}
-
-inline void PrintTo(const QStringList &values, std::ostream *out)
-{
-    *out << '[' << values.join(QStringLiteral(", ")).toStdString() << ']';
-}
 
 using namespace Qt::StringLiterals;
 

@@ -2,6 +2,7 @@
 
 #include "TestSupport/Coroutines.h"
 #include "TestSupport/IssueCapture.h"
+#include "TestSupport/ScriptedDiskClient.h"
 
 #include <QSignalSpy>
 
@@ -44,41 +45,11 @@ QString id(const char *name)
     return hit(QString::fromLatin1(name)).id();
 }
 
-// A disk client whose search hands the test the producing end of each stream it returns.
-class ScriptedSearch
-{
-public:
-    ScriptedSearch()
-        : m_state(std::make_shared<State>())
-    {}
-
-    [[nodiscard]] DiskClient client() const
-    {
-        DiskClient client = DiskClient::test();
-        client.search = [state = m_state](SearchRequest request) {
-            auto [stream, continuation] = Stream::make();
-            state->requests.append(std::move(request));
-            state->producers.append(continuation);
-            return std::move(stream);
-        };
-        return client;
-    }
-
-    [[nodiscard]] const QList<SearchRequest> &requests() const { return m_state->requests; }
-    [[nodiscard]] const Stream::Continuation &producer() const { return m_state->producers.last(); }
-
-private:
-    struct State
-    {
-        QList<SearchRequest> requests;
-        QList<Stream::Continuation> producers;
-    };
-    std::shared_ptr<State> m_state;
-};
+using Testing::ScriptedDiskClient;
 
 TEST(SearchViewModel, StartsWithTheDefaultFieldsAndNoStatus)
 {
-    ScriptedSearch search;
+    ScriptedDiskClient search;
     SearchViewModel model(url(QStringLiteral("/data")), true, search.client());
     EXPECT_EQ(model.pattern(), QStringLiteral("*"));
     EXPECT_TRUE(model.includesSubdirectories());
@@ -118,7 +89,7 @@ TEST(SearchViewModel, StatusTellsTheHitsAndTheFoldersThatCouldNotBeRead)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ScriptedSearch search;
+        ScriptedDiskClient search;
         SearchViewModel model(url(QStringLiteral("/data")), false, search.client());
         std::stop_source stop;
         QCoro::Task<void> task = model.startButtonTapped(stop.get_token());
@@ -126,13 +97,13 @@ TEST(SearchViewModel, StatusTellsTheHitsAndTheFoldersThatCouldNotBeRead)
             QList<SearchHit> found;
             for (int i = 0; i < c.hitsPerBatch; ++i)
                 found.append(hit(QStringLiteral("%1-%2").arg(batch).arg(i)));
-            search.producer().send(SearchEvent::makeHits(found));
+            search.lastSearchProducer().send(SearchEvent::makeHits(found));
         }
         for (int i = 0; i < c.skipped; ++i)
-            search.producer().send(SearchEvent::makeSkippedFolder());
+            search.lastSearchProducer().send(SearchEvent::makeSkippedFolder());
         QSignalSpy statusChanged(&model, &SearchViewModel::statusTextChanged);
         if (c.finished) {
-            search.producer().finish();
+            search.lastSearchProducer().finish();
             Testing::await(std::move(task));
         } else {
             while (model.hits().size() < c.batches * c.hitsPerBatch ||
@@ -150,13 +121,13 @@ TEST(SearchViewModel, StatusTellsTheHitsAndTheFoldersThatCouldNotBeRead)
 
 TEST(SearchViewModel, TheCursorGoesToABatchsFirstHitOnlyWhenItIsUnset)
 {
-    ScriptedSearch search;
+    ScriptedDiskClient search;
     SearchViewModel model(url(QStringLiteral("/data")), false, search.client());
     QSignalSpy hitsChanged(&model, &SearchViewModel::hitsChanged);
     QCoro::Task<void> task = model.startButtonTapped();
     const auto deliver = [&](QList<SearchHit> batch) {
         const qsizetype before = model.hits().size();
-        search.producer().send(SearchEvent::makeHits(std::move(batch)));
+        search.lastSearchProducer().send(SearchEvent::makeHits(std::move(batch)));
         while (model.hits().size() == before)
             ASSERT_TRUE(hitsChanged.wait(5000));
     };
@@ -177,26 +148,26 @@ TEST(SearchViewModel, TheCursorGoesToABatchsFirstHitOnlyWhenItIsUnset)
     model.setCursorID(QStringLiteral("/data/none"));
     EXPECT_EQ(model.selectedHit(), std::nullopt);
 
-    search.producer().finish();
+    search.lastSearchProducer().finish();
     Testing::await(std::move(task));
 }
 
 TEST(SearchViewModel, ASearchTakesTheFieldsAtItsStartAndANewStartClearsTheLastResults)
 {
-    ScriptedSearch search;
+    ScriptedDiskClient search;
     SearchViewModel model(url(QStringLiteral("/data")), true, search.client());
     model.setPattern(QStringLiteral("*.txt"));
     model.setContainingText(QStringLiteral("needle"));
     model.setIncludesSubdirectories(false);
     QCoro::Task<void> first = model.startButtonTapped();
-    search.producer().send(SearchEvent::makeHits(hits({"a.txt"})));
-    search.producer().send(SearchEvent::makeSkippedFolder());
+    search.lastSearchProducer().send(SearchEvent::makeHits(hits({"a.txt"})));
+    search.lastSearchProducer().send(SearchEvent::makeSkippedFolder());
     model.setPattern(QStringLiteral("*.md"));
-    search.producer().finish();
+    search.lastSearchProducer().finish();
     Testing::await(std::move(first));
 
-    ASSERT_EQ(search.requests().size(), 1);
-    const SearchRequest &request = search.requests()[0];
+    ASSERT_EQ(search.searchRequests().size(), 1);
+    const SearchRequest &request = search.searchRequests()[0];
     EXPECT_EQ(request.directory, url(QStringLiteral("/data")));
     EXPECT_EQ(request.pattern, QStringLiteral("*.txt"));
     EXPECT_EQ(request.containingText, QStringLiteral("needle"));
@@ -213,7 +184,7 @@ TEST(SearchViewModel, ASearchTakesTheFieldsAtItsStartAndANewStartClearsTheLastRe
     EXPECT_EQ(model.cursorID(), std::nullopt);
     EXPECT_EQ(model.skippedFolders(), 0);
     EXPECT_EQ(model.searchedPattern(), QStringLiteral("*.md"));
-    EXPECT_EQ(search.requests().last().pattern, QStringLiteral("*.md"));
+    EXPECT_EQ(search.searchRequests().last().pattern, QStringLiteral("*.md"));
     EXPECT_EQ(model.statusText(), QStringLiteral("Searching… 0 found"));
     stop.request_stop();
     Testing::await(std::move(second));
@@ -221,18 +192,18 @@ TEST(SearchViewModel, ASearchTakesTheFieldsAtItsStartAndANewStartClearsTheLastRe
 
 TEST(SearchViewModel, CancellingAWaitingSearchEndsItAtOnceKeepingItsHits)
 {
-    ScriptedSearch search;
+    ScriptedDiskClient search;
     SearchViewModel model(url(QStringLiteral("/data")), false, search.client());
     std::stop_source stop;
     QCoro::Task<void> task = model.startButtonTapped(stop.get_token());
-    search.producer().send(SearchEvent::makeHits(hits({"a", "b"})));
+    search.lastSearchProducer().send(SearchEvent::makeHits(hits({"a", "b"})));
     QSignalSpy hitsChanged(&model, &SearchViewModel::hitsChanged);
     ASSERT_TRUE(hitsChanged.wait(5000));
 
     stop.request_stop();
     // The walk is told to stop at once, before the loop has even resumed.
-    EXPECT_TRUE(search.producer().isTerminated());
-    EXPECT_FALSE(search.producer().send(SearchEvent::makeHits(hits({"late"}))));
+    EXPECT_TRUE(search.lastSearchProducer().isTerminated());
+    EXPECT_FALSE(search.lastSearchProducer().send(SearchEvent::makeHits(hits({"late"}))));
     Testing::await(std::move(task));
 
     EXPECT_FALSE(model.isSearching());
@@ -242,11 +213,11 @@ TEST(SearchViewModel, CancellingAWaitingSearchEndsItAtOnceKeepingItsHits)
 
 TEST(SearchViewModel, AFailingStreamEndsTheSearchQuietlyWithTheHitsSoFar)
 {
-    ScriptedSearch search;
+    ScriptedDiskClient search;
     SearchViewModel model(url(QStringLiteral("/data")), false, search.client());
     QCoro::Task<void> task = model.startButtonTapped();
-    search.producer().send(SearchEvent::makeHits(hits({"a"})));
-    search.producer().finish(std::make_exception_ptr(std::runtime_error("walk failed")));
+    search.lastSearchProducer().send(SearchEvent::makeHits(hits({"a"})));
+    search.lastSearchProducer().finish(std::make_exception_ptr(std::runtime_error("walk failed")));
     Testing::await(std::move(task));
     EXPECT_FALSE(model.isSearching());
     EXPECT_EQ(model.statusText(), QStringLiteral("1 found"));
@@ -254,13 +225,13 @@ TEST(SearchViewModel, AFailingStreamEndsTheSearchQuietlyWithTheHitsSoFar)
 
 TEST(SearchViewModel, DestroyingTheModelDuringASearchStopsTheWalkAndLeavesTheModelAlone)
 {
-    ScriptedSearch search;
+    ScriptedDiskClient search;
     auto model =
         std::make_unique<SearchViewModel>(url(QStringLiteral("/data")), false, search.client());
     QCoro::Task<void> task = model->startButtonTapped();
-    search.producer().send(SearchEvent::makeHits(hits({"a"})));
+    search.lastSearchProducer().send(SearchEvent::makeHits(hits({"a"})));
     model.reset();
-    EXPECT_TRUE(search.producer().isTerminated());
+    EXPECT_TRUE(search.lastSearchProducer().isTerminated());
     // The suspended loop resumes after its model is gone and must not touch it.
     Testing::await(std::move(task));
 }

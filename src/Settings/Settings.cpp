@@ -1,0 +1,15 @@
+#include "Settings.h"
+
+#include "Bifold/Dependency/Dependencies.h"
+#include "Settings/AppIconClient.h"
+#include "Settings/SettingsStore.h"
+
+namespace Bifold {
+
+void applyStoredAppIcon()
+{
+    const AppIconClient client = Dependencies::current().value<AppIconClient>();
+    client.apply(SettingsStore::standard()->values().appIcon);
+}
+
+} // namespace Bifold

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "Bifold/Dependency/DiskClient.h"
+#include "Bifold/Listing/PanelLocation.h"
+
+#include <QList>
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+
+namespace Bifold::Testing {
+
+// A disk client whose answers the test scripts, for model tests:
+// - a load answers with the listing set for its location (a test failure when none is set);
+// - refreshing search hits keeps the hits that the refresh rule keeps (all by default);
+// - writeText, copy, copyReplacing, move, moveReplacing and trash succeed, or fail with the
+//   error set for their operation;
+// - search returns a stream whose producing end the test holds and feeds.
+// While an operation is held, each of its calls waits until the test releases it (answered as
+// above) or fails it, in any order; the caller resumes from the event loop. Every call is
+// recorded. The other operations are those of DiskClient::test(), which report that they are
+// not implemented.
+class ScriptedDiskClient
+{
+public:
+    enum class Operation {
+        load,
+        refreshSearchHits,
+        writeText,
+        copy,
+        copyReplacing,
+        move,
+        moveReplacing,
+        trash
+    };
+
+    // One call as the client received it; the fields its operation has no use for stay empty.
+    struct Call
+    {
+        Operation operation = Operation::load;
+        // load and refreshSearchHits: the location loaded or the search listing refreshed.
+        std::optional<PanelLocation> location;
+        // The file written, the item trashed, or the item copied or moved.
+        FileURL source;
+        // copy and move: the destination folder.
+        FileURL destination;
+        // writeText: the text written.
+        QString text;
+        // copy and move: the caller's session, for a test that reports progress into it.
+        DiskClient::Session session;
+        std::stop_token stop;
+    };
+
+    ScriptedDiskClient();
+
+    [[nodiscard]] DiskClient client() const;
+
+    void setListing(const PanelLocation &location, ListingSnapshot snapshot);
+    void setRefreshRule(std::function<bool(const SearchHit &)> keeps);
+    // Later calls of the operation that are not failed by the test fail with error; nullptr
+    // lets them succeed again.
+    void setFailure(Operation operation, std::exception_ptr error);
+
+    // Holds every operation, or lets each call be answered at once.
+    void hold(bool holding);
+    void hold(Operation operation, bool holding);
+    // Calls waiting for release, in the order they were made.
+    [[nodiscard]] qsizetype heldCount() const;
+    [[nodiscard]] const Call &heldCall(qsizetype index) const;
+    [[nodiscard]] PanelLocation heldLocation(qsizetype index) const;
+    [[nodiscard]] std::stop_token heldStopToken(qsizetype index) const;
+    // Answers a held call as it would have been answered at once, or with an error.
+    void release(qsizetype index);
+    void fail(qsizetype index, std::exception_ptr error);
+
+    // Every call made so far, held or not, in order; and the locations of the loads and
+    // refreshes among them.
+    [[nodiscard]] const QList<Call> &calls() const;
+    [[nodiscard]] QList<Call> calls(Operation operation) const;
+    [[nodiscard]] QList<PanelLocation> requests() const;
+
+    // The searches started so far and the producing end of each one's stream.
+    [[nodiscard]] const QList<SearchRequest> &searchRequests() const;
+    [[nodiscard]] AsyncStream<SearchEvent>::Continuation searchProducer(qsizetype index) const;
+    // The producing end of the newest search.
+    [[nodiscard]] AsyncStream<SearchEvent>::Continuation lastSearchProducer() const;
+
+    struct State;
+
+private:
+    std::shared_ptr<State> m_state;
+};
+
+} // namespace Bifold::Testing
