@@ -54,8 +54,8 @@ QCoro::Task<XMLPreviewDocument> document(QString text, bool isTruncated, std::st
     // Awaiting the worker copies its result on the awaiting thread, so the tree comes back
     // behind a pointer and is moved out of it: copying (and freeing) a big tree would stall
     // the main thread.
-    const std::shared_ptr<XMLPreviewDocument> parsed = co_await runOnWorker(
-        [text = std::move(text), isTruncated, stop = std::move(stop)] {
+    const std::shared_ptr<XMLPreviewDocument> parsed =
+        co_await runOnWorker([text = std::move(text), isTruncated, stop = std::move(stop)] {
             return std::make_shared<XMLPreviewDocument>(parse(text, isTruncated, stop));
         });
     co_return std::move(*parsed);

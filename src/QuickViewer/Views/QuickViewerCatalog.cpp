@@ -2,6 +2,7 @@
 
 #include "QuickViewer/StandardQuickViewers.h"
 #include "QuickViewer/Views/TextQuickViewer.h"
+#include "QuickViewer/Views/XMLQuickViewer.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -13,7 +14,7 @@ namespace Bifold {
 
 namespace {
 
-void assertMainThread(const char *where)
+void assertMainThread([[maybe_unused]] const char *where)
 {
     Q_ASSERT_X(QCoreApplication::instance() != nullptr &&
                    QThread::currentThread() == QCoreApplication::instance()->thread(),
@@ -65,6 +66,7 @@ const QuickViewerCatalog &QuickViewerCatalog::standard()
 {
     // One row per viewer, in catalog order.
     static const QuickViewerCatalog catalog = standardCatalog({
+        row<XMLQuickViewer>(),
         row<TextQuickViewer>(),
     });
     return catalog;
