@@ -2,6 +2,7 @@
 
 #include "QuickViewer/QuickViewerReadError.h"
 
+#include <QHash>
 #include <QStringView>
 #include <QXmlStreamReader>
 
@@ -63,6 +64,52 @@ std::optional<TextPosition> bareAmpersand(QStringView text)
     return std::nullopt;
 }
 
+// How many characters of text and attribute values the entities a document declares in its
+// internal subset may produce, at most. Qt bounds each entity's expansion, but not how often an
+// entity is used: a file of a few hundred kilobytes that uses a 4,000-character entity every few
+// bytes expands to gigabytes. Real documents stay far below this.
+constexpr qint64 maximumEntityExpansion = 64 * 1024 * 1024;
+
+bool isReferenceNameEnd(QChar unit)
+{
+    return unit.isSpace() || unit == u'<' || unit == u'&' || unit == u'"' || unit == u'\'';
+}
+
+// An upper bound of what the references to the declared entities in `text` expand to: an
+// entity whose value refers to no other entity expands to its value, any other one to at most
+// the reader's limit. External entities expand to nothing. Stops counting past the maximum.
+qint64 declaredEntityExpansion(QStringView text, const QXmlStreamEntityDeclarations &declarations,
+                               qint64 expansionLimit)
+{
+    QHash<QString, qint64> lengths;
+    for (const QXmlStreamEntityDeclaration &declaration : declarations) {
+        if (!declaration.systemId().isEmpty() || !declaration.publicId().isEmpty())
+            continue;
+        const QStringView value = declaration.value();
+        lengths.insert(declaration.name().toString(),
+                       value.contains(u'&') ? expansionLimit : value.size());
+    }
+    if (lengths.isEmpty())
+        return 0;
+    constexpr qsizetype longestName = 256;
+    qint64 total = 0;
+    for (qsizetype ampersand = text.indexOf(u'&');
+         ampersand >= 0 && total <= maximumEntityExpansion;
+         ampersand = text.indexOf(u'&', ampersand + 1)) {
+        qsizetype end = ampersand + 1;
+        while (end < text.size() && end - ampersand <= longestName && text[end] != u';' &&
+               !isReferenceNameEnd(text[end]))
+            ++end;
+        if (end == text.size() || text[end] != u';')
+            continue;
+        const auto length =
+            lengths.constFind(text.sliced(ampersand + 1, end - ampersand - 1).toString());
+        if (length != lengths.constEnd())
+            total += *length;
+    }
+    return total;
+}
+
 QString positionedMessage(qint64 line, qint64 column, const QString &message)
 {
     return QStringLiteral("Line ") + QString::number(line) + QStringLiteral(", column ") +
@@ -118,6 +165,16 @@ std::vector<XMLNode> XMLTreeBuilder::roots(const QString &text, TextEnd end)
         case QXmlStreamReader::Characters:
             // CDATA sections come decoded, so they join the text around them.
             m_text.append(reader.text());
+            break;
+        case QXmlStreamReader::DTD:
+            if (declaredEntityExpansion(QStringView(text).sliced(reader.characterOffset()),
+                                        reader.entityDeclarations(),
+                                        reader.entityExpansionLimit()) > maximumEntityExpansion)
+                m_failure = ParseFailure{
+                    QCoreApplication::translate(
+                        "QXmlStream",
+                        "Entity expands to more characters than the entity expansion limit."),
+                    reader.lineNumber(), reader.columnNumber() + 1};
             break;
         case QXmlStreamReader::Comment: {
             flushText();

@@ -238,6 +238,34 @@ TEST(XMLQuickViewerParsingTests, EntityExpansionStopsAtTheLimit)
     EXPECT_TRUE(outcome.didRepairEntities);
 }
 
+TEST(XMLQuickViewerParsingTests, DeclaredEntitiesExpandOnlyWithinABound)
+{
+    // A small file that uses one big entity over and over would expand to gigabytes.
+    const QString big = u"<!DOCTYPE a [<!ENTITY e \""_s + QString(4000, u'x') + u"\">]><a>"_s +
+                        u"&e;"_s.repeated(300000) + u"</a>"_s;
+    alarm(60);
+    QString failure;
+    try {
+        (void)XMLTreeBuilder().roots(big);
+    } catch (const QuickViewerReadError &error) {
+        failure = error.message();
+    }
+    const Outcome repaired = parse(big);
+    alarm(0);
+    EXPECT_EQ(failure,
+              u"Line 1, column 4030: Entity expands to more characters than the entity expansion "
+              "limit."_s);
+    // The repair shows the references as written.
+    EXPECT_TRUE(repaired.didRepairEntities);
+    EXPECT_TRUE(repaired.tree.startsWith(u"0<a>(1\"&e;&e;"_s));
+
+    // Used within the bound, declared entities expand.
+    EXPECT_EQ(
+        parse(u"<!DOCTYPE a [<!ENTITY e \"x\"><!ENTITY f \"&e;&e;\">]><a v=\"&e;\">1&f;2</a>"_s)
+            .tree,
+        u"0<a v=x>(1\"1xx2\")"_s);
+}
+
 TEST(XMLQuickViewerParsingTests, ExternalEntitiesAndDTDsAreNeverOpened)
 {
     const Testing::TestTree tree;
