@@ -1,6 +1,7 @@
 #include "QuickViewerCatalog.h"
 
 #include "QuickViewer/StandardQuickViewers.h"
+#include "QuickViewer/Views/CSVQuickViewer.h"
 #include "QuickViewer/Views/TextQuickViewer.h"
 #include "QuickViewer/Views/XMLQuickViewer.h"
 
@@ -66,6 +67,7 @@ const QuickViewerCatalog &QuickViewerCatalog::standard()
 {
     // One row per viewer, in catalog order.
     static const QuickViewerCatalog catalog = standardCatalog({
+        row<CSVQuickViewer>(),
         row<XMLQuickViewer>(),
         row<TextQuickViewer>(),
     });
