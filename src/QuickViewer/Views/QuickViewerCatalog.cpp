@@ -2,6 +2,7 @@
 
 #include "QuickViewer/StandardQuickViewers.h"
 #include "QuickViewer/Views/CSVQuickViewer.h"
+#include "QuickViewer/Views/MarkdownQuickViewer.h"
 #include "QuickViewer/Views/TextQuickViewer.h"
 #include "QuickViewer/Views/XMLQuickViewer.h"
 
@@ -67,6 +68,7 @@ const QuickViewerCatalog &QuickViewerCatalog::standard()
 {
     // One row per viewer, in catalog order.
     static const QuickViewerCatalog catalog = standardCatalog({
+        row<MarkdownQuickViewer>(),
         row<CSVQuickViewer>(),
         row<XMLQuickViewer>(),
         row<TextQuickViewer>(),

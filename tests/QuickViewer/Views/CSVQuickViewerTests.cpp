@@ -97,7 +97,8 @@ bool showAndWaitForContent(CSVQuickViewer &viewer)
     QSignalSpy pageChanges(viewer.findChild<QStackedWidget *>(), &QStackedWidget::currentChanged);
     viewer.resize(600, 400);
     viewer.show();
-    return pageChanges.wait(10000);
+    // Generous: the 1 MiB case parses half a million records in a debug build.
+    return pageChanges.wait(60000);
 }
 
 TEST(CSVQuickViewer, ShowsATableOrWhyItCannot)
