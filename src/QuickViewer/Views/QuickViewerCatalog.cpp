@@ -1,6 +1,7 @@
 #include "QuickViewerCatalog.h"
 
 #include "QuickViewer/StandardQuickViewers.h"
+#include "QuickViewer/Views/HTMLQuickViewer.h"
 #include "QuickViewer/Views/TextQuickViewer.h"
 
 #include <QCoreApplication>
@@ -65,6 +66,7 @@ const QuickViewerCatalog &QuickViewerCatalog::standard()
 {
     // One row per viewer, in catalog order.
     static const QuickViewerCatalog catalog = standardCatalog({
+        row<HTMLQuickViewer>(),
         row<TextQuickViewer>(),
     });
     return catalog;
