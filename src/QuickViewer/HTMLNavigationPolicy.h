@@ -14,7 +14,15 @@ namespace Bifold::HTMLNavigationPolicy {
 // leaves the viewer only when the user clicked a link to the web or to mail.
 
 // How a navigation came about, as the browser reports it.
-enum class NavigationType { linkClicked, typed, formSubmitted, backForward, reload, redirect, other };
+enum class NavigationType {
+    linkClicked,
+    typed,
+    formSubmitted,
+    backForward,
+    reload,
+    redirect,
+    other
+};
 
 // Whether the user's own input (a click, Return or Enter) led to a link navigation. The
 // browser reports a script's `location.href = ...` or `element.click()` as a link click too.

@@ -23,7 +23,8 @@ public:
 
     // Whether a link navigation starting now is the user's; an input is used up by the first
     // navigation that claims it.
-    [[nodiscard]] HTMLNavigationPolicy::UserActivation takeActivation(Clock::time_point now) noexcept
+    [[nodiscard]] HTMLNavigationPolicy::UserActivation
+    takeActivation(Clock::time_point now) noexcept
     {
         const std::optional<Clock::time_point> input = std::exchange(m_lastInput, std::nullopt);
         if (input.has_value() && now >= *input && now - *input <= window)

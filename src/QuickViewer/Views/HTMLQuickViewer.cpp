@@ -3,13 +3,40 @@
 #include "QuickViewer/Views/HTMLWebView.h"
 
 #include <QPrintDialog>
-#include <QPrinter>
 #include <QVBoxLayout>
 #include <QWebEngineProfile>
 
 #include <utility>
 
 namespace Bifold {
+
+namespace {
+
+// Keeps a view that still prints, with the profile its pages need, until the print is done:
+// the browser stops the process when a view goes away in the middle of a print.
+class FinishingPrint final : public QObject
+{
+public:
+    FinishingPrint(HTMLWebView *view, std::shared_ptr<QWebEngineProfile> profile)
+        : m_view(view)
+        , m_profile(std::move(profile))
+    {
+        view->hide();
+        view->setParent(nullptr);
+        connect(view, &QWebEngineView::printFinished, this, &QObject::deleteLater);
+    }
+
+    ~FinishingPrint() override { delete m_view; }
+
+    FinishingPrint(const FinishingPrint &) = delete;
+    FinishingPrint &operator=(const FinishingPrint &) = delete;
+
+private:
+    HTMLWebView *m_view;
+    std::shared_ptr<QWebEngineProfile> m_profile;
+};
+
+} // namespace
 
 HTMLQuickViewer::HTMLQuickViewer(FileURL url, QWidget *parent)
     : QWidget(parent)
@@ -22,9 +49,11 @@ HTMLQuickViewer::HTMLQuickViewer(FileURL url, QWidget *parent)
 
 HTMLQuickViewer::~HTMLQuickViewer()
 {
-    // The view may still print with the printer, and its pages need the profile until they
-    // are gone: the view (with its pages and the print dialog) goes first.
-    delete m_webView;
+    // The view's pages need the profile until they are gone, and a print, the view.
+    if (m_isPrinting)
+        new FinishingPrint(m_webView, std::move(m_profile));
+    else
+        delete m_webView;
 }
 
 bool HTMLQuickViewer::canView(const FileURL &url)
@@ -41,10 +70,7 @@ void HTMLQuickViewer::showEvent(QShowEvent *event)
         layout()->addWidget(m_webView);
         setFocusProxy(m_webView);
         connect(m_webView, &HTMLWebView::printRequestedByPage, this, &HTMLQuickViewer::printPage);
-        connect(m_webView, &QWebEngineView::printFinished, this, [this] {
-            m_isPrinting = false;
-            releasePrinterWhenIdle();
-        });
+        connect(m_webView, &QWebEngineView::printFinished, this, &HTMLQuickViewer::endPrinting);
     }
     m_webView->show(m_url);
 }
@@ -52,26 +78,29 @@ void HTMLQuickViewer::showEvent(QShowEvent *event)
 void HTMLQuickViewer::printPage()
 {
     // One print at a time, and none from a view that is not on screen.
-    if (!m_webView->isVisible() || m_printer != nullptr)
+    if (!m_webView->isVisible() || m_printDialog != nullptr)
         return;
-    m_printer = std::make_unique<QPrinter>();
-    m_printDialog = new QPrintDialog(m_printer.get(), m_webView);
+    // The dialog owns the printer and is a child of the view: it lives until the print has
+    // finished, and goes with the view, after it.
+    m_printDialog = new QPrintDialog(m_webView);
     connect(m_printDialog, &QDialog::finished, this, [this](int result) {
-        m_printDialog->deleteLater();
         if (result == QDialog::Accepted) {
             m_isPrinting = true;
-            m_webView->print(m_printer.get());
+            m_webView->print(m_printDialog->printer());
+        } else {
+            endPrinting();
         }
     });
-    connect(m_printDialog, &QObject::destroyed, this, &HTMLQuickViewer::releasePrinterWhenIdle);
     m_printDialog->setWindowModality(Qt::WindowModal);
     m_printDialog->open();
 }
 
-void HTMLQuickViewer::releasePrinterWhenIdle()
+void HTMLQuickViewer::endPrinting()
 {
-    if (m_printDialog == nullptr && !m_isPrinting)
-        m_printer.reset();
+    m_isPrinting = false;
+    if (m_printDialog != nullptr)
+        m_printDialog->deleteLater();
+    m_printDialog = nullptr;
 }
 
 } // namespace Bifold

@@ -9,7 +9,6 @@
 #include <memory>
 
 class QPrintDialog;
-class QPrinter;
 class QWebEngineProfile;
 
 namespace Bifold {
@@ -20,7 +19,8 @@ class HTMLWebView;
 // its own folder: it reads no file elsewhere and reaches no network. A link the user clicks to
 // the web or to mail opens in the desktop's default application; a link to another local file
 // shows that file here. The page's window.print() asks for a printer in a window-modal print
-// dialog and prints the page. Nothing is loaded before the viewer is first shown.
+// dialog and prints the page (a viewer closed meanwhile finishes the print first). Nothing is
+// loaded before the viewer is first shown.
 class HTMLQuickViewer : public QWidget
 {
     Q_OBJECT
@@ -42,14 +42,13 @@ protected:
 
 private:
     void printPage();
-    void releasePrinterWhenIdle();
+    void endPrinting();
 
     const FileURL m_url;
-    // Declared first, destroyed last: the browser view goes first, then its printer, then the
-    // profile (see the destructor).
+    // Released after the browser view is gone (see the destructor).
     std::shared_ptr<QWebEngineProfile> m_profile;
-    std::unique_ptr<QPrinter> m_printer;
     HTMLWebView *m_webView = nullptr;
+    // While a print is asked for or runs.
     QPointer<QPrintDialog> m_printDialog;
     bool m_isPrinting = false;
 };

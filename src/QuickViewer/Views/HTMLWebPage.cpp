@@ -208,9 +208,8 @@ bool HTMLWebPage::handleNavigation(const QUrl &url, NavigationType type)
         QTimer::singleShot(0, this, [url] { QDesktopServices::openUrl(url); });
         return false;
     case Policy::Verdict::loadWithFolder:
-        QTimer::singleShot(0, this, [this, url, folder = decision.folder] {
-            loadFile(url, folder);
-        });
+        QTimer::singleShot(0, this,
+                           [this, url, folder = decision.folder] { loadFile(url, folder); });
         return false;
     }
     return false;

@@ -88,9 +88,9 @@ void HTMLWebView::contextMenuEvent(QContextMenuEvent *event)
 {
     QMenu *menu = createStandardContextMenu();
     for (const QWebEnginePage::WebAction action :
-         {QWebEnginePage::SavePage, QWebEnginePage::ViewSource,
-          QWebEnginePage::DownloadLinkToDisk, QWebEnginePage::DownloadImageToDisk,
-          QWebEnginePage::DownloadMediaToDisk, QWebEnginePage::InspectElement})
+         {QWebEnginePage::SavePage, QWebEnginePage::ViewSource, QWebEnginePage::DownloadLinkToDisk,
+          QWebEnginePage::DownloadImageToDisk, QWebEnginePage::DownloadMediaToDisk,
+          QWebEnginePage::InspectElement})
         menu->removeAction(pageAction(action));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
