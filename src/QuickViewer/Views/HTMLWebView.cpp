@@ -2,6 +2,7 @@
 
 #include "QuickViewer/Views/HTMLWebPage.h"
 
+#include <QByteArray>
 #include <QChildEvent>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -13,6 +14,23 @@
 namespace Bifold {
 
 namespace {
+
+// WebRTC reaches the network on its own paths (a STUN server over UDP), which no request
+// filter sees. The browser reads its switches once, when its first profile is made, and this
+// viewer is the program's only user of it: without UDP and with no proxy, a page has no way
+// out.
+void keepWebRTCOffTheNetwork()
+{
+    static const bool done = [] {
+        QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+        if (!flags.isEmpty())
+            flags += ' ';
+        flags += "--force-webrtc-ip-handling-policy=disable_non_proxied_udp";
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+        return true;
+    }();
+    Q_UNUSED(done);
+}
 
 void configure(QWebEngineProfile &profile)
 {
@@ -35,6 +53,7 @@ std::shared_ptr<QWebEngineProfile> HTMLWebView::sharedProfile()
     static std::weak_ptr<QWebEngineProfile> shared;
     if (std::shared_ptr<QWebEngineProfile> profile = shared.lock())
         return profile;
+    keepWebRTCOffTheNetwork();
     // A profile without a storage name is off the record.
     std::shared_ptr<QWebEngineProfile> profile(new QWebEngineProfile);
     configure(*profile);

@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
+#include <QUdpSocket>
 #include <QWebEngineProfile>
 
 #include <gtest/gtest.h>
@@ -160,25 +161,41 @@ TEST(HTMLQuickViewer, ReachesNoNetwork)
 {
     QTcpServer server;
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QUdpSocket stun;
+    ASSERT_TRUE(stun.bind(QHostAddress::LocalHost, 0));
     const QByteArray origin = "127.0.0.1:" + QByteArray::number(server.serverPort());
+    const QByteArray stunServer = "stun:127.0.0.1:" + QByteArray::number(stun.localPort());
     const TestTree tree;
     tree.write("page.html", R"(<!doctype html><html><body>
-<img src="http://)" + origin + R"(/image.png">
-<link rel="preconnect" href="http://)" +
-                                origin + R"(/">
+<img src="http://ORIGIN/image.png">
+<link rel="preconnect" href="http://ORIGIN/">
 <script>
-fetch('http://)" + origin + R"(/fetch').catch(function () {});
-navigator.sendBeacon('http://)" +
-                                origin + R"(/beacon', 'x');
-var socket = new WebSocket('ws://)" +
-                                origin + R"(/');
-socket.onopen = function () { document.title = 'done open'; };
-socket.onerror = function () { document.title = 'done refused'; };
-</script></body></html>)");
+fetch('http://ORIGIN/fetch').catch(function () {});
+navigator.sendBeacon('http://ORIGIN/beacon', 'x');
+var results = {};
+function note(name, value) {
+    results[name] = value;
+    if (results.socket && results.peer)
+        document.title = 'done ' + results.socket + ' ' + results.peer;
+}
+var socket = new WebSocket('ws://ORIGIN/');
+socket.onopen = function () { note('socket', 'open'); };
+socket.onerror = function () { note('socket', 'refused'); };
+// WebRTC asks its STUN server over UDP while it gathers candidates.
+var peer = new RTCPeerConnection({ iceServers: [{ urls: 'STUN' }] });
+peer.onicegatheringstatechange = function () {
+    if (peer.iceGatheringState === 'complete')
+        note('peer', 'gathered');
+};
+peer.createDataChannel('x');
+peer.createOffer().then(function (offer) { return peer.setLocalDescription(offer); });
+</script></body></html>)"_ba.replace("ORIGIN", origin)
+                                .replace("STUN", stunServer));
 
     const std::unique_ptr<HTMLQuickViewer> viewer = shownViewer(tree.url("page.html"));
-    EXPECT_EQ(waitForDoneTitle(viewer->webView()), u"done refused"_s);
+    EXPECT_EQ(waitForDoneTitle(viewer->webView()), u"done refused gathered"_s);
     EXPECT_FALSE(server.hasPendingConnections());
+    EXPECT_FALSE(stun.hasPendingDatagrams());
 }
 
 // Links at fixed places, so that a click can hit them.
