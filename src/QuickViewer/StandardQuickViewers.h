@@ -12,6 +12,8 @@ namespace Bifold {
 // that); a new viewer is added to both in its place.
 inline constexpr std::array standardQuickViewerKinds{
     QuickViewerKind::html,
+    QuickViewerKind::markdown,
+    QuickViewerKind::csv,
     QuickViewerKind::text,
 };
 

@@ -1,7 +1,9 @@
 #include "QuickViewerCatalog.h"
 
 #include "QuickViewer/StandardQuickViewers.h"
+#include "QuickViewer/Views/CSVQuickViewer.h"
 #include "QuickViewer/Views/HTMLQuickViewer.h"
+#include "QuickViewer/Views/MarkdownQuickViewer.h"
 #include "QuickViewer/Views/TextQuickViewer.h"
 
 #include <QCoreApplication>
@@ -14,7 +16,7 @@ namespace Bifold {
 
 namespace {
 
-void assertMainThread(const char *where)
+void assertMainThread([[maybe_unused]] const char *where)
 {
     Q_ASSERT_X(QCoreApplication::instance() != nullptr &&
                    QThread::currentThread() == QCoreApplication::instance()->thread(),
@@ -67,6 +69,8 @@ const QuickViewerCatalog &QuickViewerCatalog::standard()
     // One row per viewer, in catalog order.
     static const QuickViewerCatalog catalog = standardCatalog({
         row<HTMLQuickViewer>(),
+        row<MarkdownQuickViewer>(),
+        row<CSVQuickViewer>(),
         row<TextQuickViewer>(),
     });
     return catalog;
