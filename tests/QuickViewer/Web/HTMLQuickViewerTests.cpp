@@ -10,6 +10,8 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QImage>
+#include <QMenu>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSignalSpy>
@@ -154,7 +156,60 @@ window.addEventListener('load', function () {
 
     const std::unique_ptr<HTMLQuickViewer> viewer = shownViewer(tree.url("site/page.html"));
     EXPECT_EQ(waitForDoneTitle(viewer->webView()), u"done rgb(1,2,3) 3 0 failed own blocked"_s);
-    EXPECT_TRUE(viewer->webView()->page()->profile()->isOffTheRecord());
+}
+
+TEST(HTMLQuickViewer, PreviewsShareOneProfileOffTheRecordThatGoesWithTheLast)
+{
+    const TestTree tree;
+    tree.write("page.html", "<!doctype html><p>page</p>");
+    auto first = shownViewer(tree.url("page.html"));
+    auto second = shownViewer(tree.url("page.html"));
+    const QPointer<QWebEngineProfile> profile = first->webView()->page()->profile();
+    EXPECT_EQ(second->webView()->page()->profile(), profile.data());
+    EXPECT_TRUE(profile->isOffTheRecord());
+
+    first.reset();
+    EXPECT_FALSE(profile.isNull());
+    second.reset();
+    EXPECT_TRUE(profile.isNull());
+}
+
+TEST(HTMLQuickViewer, TheContextMenuOffersNoSavingSourceOrInspector)
+{
+    const TestTree tree;
+    tree.write("page.html", "<!doctype html><body style='margin:0'>"
+                            "<a href='a.html' style='display:block;height:40px'>link</a>"
+                            "<img src='a.png' style='display:block;width:40px;height:40px'>");
+    tree.write("a.png", png(40, 40));
+    const std::unique_ptr<HTMLQuickViewer> viewer = shownViewer(tree.url("page.html"));
+    HTMLWebView *view = viewer->webView();
+
+    const QList<QWebEnginePage::WebAction> removed{QWebEnginePage::SavePage,
+                                                   QWebEnginePage::ViewSource,
+                                                   QWebEnginePage::DownloadLinkToDisk,
+                                                   QWebEnginePage::DownloadImageToDisk,
+                                                   QWebEnginePage::DownloadMediaToDisk,
+                                                   QWebEnginePage::InspectElement};
+    for (const int top : {20, 60, 200}) { // a link, an image, the page
+        QTest::mouseClick(view->focusProxy(), Qt::RightButton, {}, QPoint(20, top));
+        QMenu *menu = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                for (QWidget *widget : QApplication::topLevelWidgets()) {
+                    if (auto *shown = qobject_cast<QMenu *>(widget); shown && shown->isVisible())
+                        menu = shown;
+                }
+                return menu != nullptr;
+            },
+            timeout))
+            << top;
+        EXPECT_FALSE(menu->actions().isEmpty()) << top;
+        for (const QWebEnginePage::WebAction action : removed)
+            EXPECT_FALSE(menu->actions().contains(view->pageAction(action)))
+                << top << " " << action;
+        menu->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible(); }, timeout));
+    }
 }
 
 TEST(HTMLQuickViewer, ReachesNoNetwork)
