@@ -144,7 +144,8 @@ protected:
         if (!isMainFrame || m_didNavigate)
             return false;
         m_didNavigate = true;
-        (void)m_opener->handleNavigation(url, type);
+        Q_UNUSED(type);
+        (void)m_opener->handleNavigation(url, NavigationTypeLinkClicked);
         deleteLater();
         return false;
     }

@@ -16,20 +16,24 @@ namespace Bifold {
 namespace {
 
 // WebRTC reaches the network on its own paths (a STUN server over UDP), which no request
-// filter sees. The browser reads its switches once, when its first profile is made, and this
-// viewer is the program's only user of it: without UDP and with no proxy, a page has no way
-// out.
-void keepWebRTCOffTheNetwork()
+// filter sees; without UDP and with no proxy, a page has no way out. The browser reads its
+// switches from the environment once, when its first profile is made (this viewer is the
+// program's only user of it), and the variable is put back at once, so that the programs
+// Bifold starts do not inherit it.
+std::unique_ptr<QWebEngineProfile> makeProfileWithoutWebRTCNetwork()
 {
-    static const bool done = [] {
-        QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-        if (!flags.isEmpty())
-            flags += ' ';
-        flags += "--force-webrtc-ip-handling-policy=disable_non_proxied_udp";
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
-        return true;
-    }();
-    Q_UNUSED(done);
+    const char *const variable = "QTWEBENGINE_CHROMIUM_FLAGS";
+    const bool wasSet = qEnvironmentVariableIsSet(variable);
+    const QByteArray previous = qgetenv(variable);
+    qputenv(variable, previous + (previous.isEmpty() ? "" : " ") +
+                          "--force-webrtc-ip-handling-policy=disable_non_proxied_udp");
+    // A profile without a storage name is off the record.
+    auto profile = std::make_unique<QWebEngineProfile>();
+    if (wasSet)
+        qputenv(variable, previous);
+    else
+        qunsetenv(variable);
+    return profile;
 }
 
 void configure(QWebEngineProfile &profile)
@@ -53,9 +57,7 @@ std::shared_ptr<QWebEngineProfile> HTMLWebView::sharedProfile()
     static std::weak_ptr<QWebEngineProfile> shared;
     if (std::shared_ptr<QWebEngineProfile> profile = shared.lock())
         return profile;
-    keepWebRTCOffTheNetwork();
-    // A profile without a storage name is off the record.
-    std::shared_ptr<QWebEngineProfile> profile(new QWebEngineProfile);
+    std::shared_ptr<QWebEngineProfile> profile = makeProfileWithoutWebRTCNetwork();
     configure(*profile);
     shared = profile;
     return profile;

@@ -162,7 +162,10 @@ TEST(HTMLQuickViewer, PreviewsShareOneProfileOffTheRecordThatGoesWithTheLast)
 {
     const TestTree tree;
     tree.write("page.html", "<!doctype html><p>page</p>");
+    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     auto first = shownViewer(tree.url("page.html"));
+    // The browser's switches are not left for the programs Bifold starts.
+    EXPECT_EQ(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), flags);
     auto second = shownViewer(tree.url("page.html"));
     const QPointer<QWebEngineProfile> profile = first->webView()->page()->profile();
     EXPECT_EQ(second->webView()->page()->profile(), profile.data());
