@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <QWebEngineProfile>
 
+#include <memory>
 #include <utility>
 
 namespace Bifold {

@@ -5,7 +5,6 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QJsonValue>
-#include <QPointer>
 #include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineProfile>

@@ -11,6 +11,8 @@
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
+#include <memory>
+
 namespace Bifold {
 
 namespace {
