@@ -14,6 +14,7 @@ inline constexpr std::array standardQuickViewerKinds{
     QuickViewerKind::html,
     QuickViewerKind::markdown,
     QuickViewerKind::csv,
+    QuickViewerKind::xml,
     QuickViewerKind::text,
 };
 

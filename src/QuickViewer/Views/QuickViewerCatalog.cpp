@@ -5,6 +5,7 @@
 #include "QuickViewer/Views/HTMLQuickViewer.h"
 #include "QuickViewer/Views/MarkdownQuickViewer.h"
 #include "QuickViewer/Views/TextQuickViewer.h"
+#include "QuickViewer/Views/XMLQuickViewer.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -71,6 +72,7 @@ const QuickViewerCatalog &QuickViewerCatalog::standard()
         row<HTMLQuickViewer>(),
         row<MarkdownQuickViewer>(),
         row<CSVQuickViewer>(),
+        row<XMLQuickViewer>(),
         row<TextQuickViewer>(),
     });
     return catalog;
