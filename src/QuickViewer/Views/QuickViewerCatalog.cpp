@@ -2,6 +2,7 @@
 
 #include "QuickViewer/StandardQuickViewers.h"
 #include "QuickViewer/Views/CSVQuickViewer.h"
+#include "QuickViewer/Views/HTMLQuickViewer.h"
 #include "QuickViewer/Views/MarkdownQuickViewer.h"
 #include "QuickViewer/Views/TextQuickViewer.h"
 #include "QuickViewer/Views/XMLQuickViewer.h"
@@ -68,6 +69,7 @@ const QuickViewerCatalog &QuickViewerCatalog::standard()
 {
     // One row per viewer, in catalog order.
     static const QuickViewerCatalog catalog = standardCatalog({
+        row<HTMLQuickViewer>(),
         row<MarkdownQuickViewer>(),
         row<CSVQuickViewer>(),
         row<XMLQuickViewer>(),
