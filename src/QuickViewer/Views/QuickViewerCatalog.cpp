@@ -1,6 +1,8 @@
 #include "QuickViewerCatalog.h"
 
 #include "QuickViewer/StandardQuickViewers.h"
+#include "QuickViewer/Views/PDFQuickViewer.h"
+#include "QuickViewer/Views/PhotoQuickViewer.h"
 #include "QuickViewer/Views/TextQuickViewer.h"
 
 #include <QCoreApplication>
@@ -65,6 +67,8 @@ const QuickViewerCatalog &QuickViewerCatalog::standard()
 {
     // One row per viewer, in catalog order.
     static const QuickViewerCatalog catalog = standardCatalog({
+        row<PhotoQuickViewer>(),
+        row<PDFQuickViewer>(),
         row<TextQuickViewer>(),
     });
     return catalog;
