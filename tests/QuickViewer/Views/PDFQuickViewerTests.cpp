@@ -74,7 +74,8 @@ bool showAndWait(PDFQuickViewer &viewer)
         return false;
     QSignalSpy changed(states, &QStackedLayout::currentChanged);
     viewer.show();
-    return changed.wait(10000);
+    // A file that fails at once may have been answered before show() returned.
+    return !changed.isEmpty() || changed.wait(10000);
 }
 
 TEST(PDFQuickViewer, AnythingThatDoesNotOpenAsAPDFWithPagesIsRefusedInOneMessage)
