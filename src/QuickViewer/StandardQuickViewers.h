@@ -13,6 +13,7 @@ namespace Bifold {
 inline constexpr std::array standardQuickViewerKinds{
     QuickViewerKind::photo,
     QuickViewerKind::pdf,
+    QuickViewerKind::csv,
     QuickViewerKind::text,
 };
 

@@ -1,6 +1,7 @@
 #include "QuickViewerCatalog.h"
 
 #include "QuickViewer/StandardQuickViewers.h"
+#include "QuickViewer/Views/CSVQuickViewer.h"
 #include "QuickViewer/Views/PDFQuickViewer.h"
 #include "QuickViewer/Views/PhotoQuickViewer.h"
 #include "QuickViewer/Views/TextQuickViewer.h"
@@ -15,7 +16,7 @@ namespace Bifold {
 
 namespace {
 
-void assertMainThread(const char *where)
+void assertMainThread([[maybe_unused]] const char *where)
 {
     Q_ASSERT_X(QCoreApplication::instance() != nullptr &&
                    QThread::currentThread() == QCoreApplication::instance()->thread(),
@@ -69,6 +70,7 @@ const QuickViewerCatalog &QuickViewerCatalog::standard()
     static const QuickViewerCatalog catalog = standardCatalog({
         row<PhotoQuickViewer>(),
         row<PDFQuickViewer>(),
+        row<CSVQuickViewer>(),
         row<TextQuickViewer>(),
     });
     return catalog;
