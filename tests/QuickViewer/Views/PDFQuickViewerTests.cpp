@@ -6,6 +6,7 @@
 #include "TestSupport/TestTree.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfDocument>
@@ -13,11 +14,14 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedLayout>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -64,6 +68,19 @@ QByteArray pdfWithoutPages()
     pdf +=
         "trailer\n<< /Size 3 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
     return pdf;
+}
+
+// How many descriptors of this process are open on the file at path.
+int descriptorsOpenOn(const QByteArray &path)
+{
+    int count = 0;
+    for (const std::filesystem::directory_entry &entry :
+         std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(entry.path(), error) == path.toStdString())
+            ++count;
+    }
+    return count;
 }
 
 // Shows a viewer and waits until it leaves its opening state.
@@ -136,6 +153,23 @@ TEST(PDFQuickViewer, ShowsAllPagesInOneColumnFittedToTheWidth)
     // Around the pages, the window's colour.
     const QImage grab = view->viewport()->grab().toImage();
     EXPECT_EQ(grab.pixelColor(2, 2), view->palette().color(QPalette::Window));
+}
+
+TEST(PDFQuickViewer, AViewerDestroyedBeforeItsOpenedDocumentArrivesLeavesNothingBehind)
+{
+    const TestTree tree({});
+    tree.write("a.pdf", pdfDocument(3));
+    auto viewer = std::make_unique<PDFQuickViewer>(tree.url("a.pdf"));
+    viewer->show();
+    // The document is opened on the worker, and its hand-over to the main thread waits among
+    // the posted events until the viewer is gone. The stopped load then frees it, and with it
+    // the file it keeps open; a use of the freed viewer would show in the sanitizer build.
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
+    EXPECT_EQ(descriptorsOpenOn(tree.path("a.pdf")), 1);
+    viewer.reset();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(descriptorsOpenOn(tree.path("a.pdf")), 0);
 }
 
 // A view laid out by hand inside a shown container, so that each resize reaches it at once.
