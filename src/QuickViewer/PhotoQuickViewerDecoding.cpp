@@ -15,6 +15,7 @@
 
 #include <sys/stat.h>
 
+#include <memory>
 #include <utility>
 
 namespace Bifold::PhotoQuickViewerDecoding {
@@ -54,9 +55,16 @@ QImage decode(const FileURL &url, QSize bound, const std::stop_token &stop)
     if (!file.open(descriptor.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
         throw QuickViewerReadError(notAnImage());
 
-    // The extension is the first guess at the format, as when Qt opens a file by name; the
-    // contents decide when it is wrong. Formats without a signature (TGA) need the guess.
-    QImageReader reader(&file, QuickViewerFileType::lowerCasedExtension(url).toLatin1());
+    // The extension names the format first, as when Qt opens a file by its name: formats without
+    // a signature of their own (TGA) would pass for others (ICO) by their contents. When the
+    // contents are not of that format, they decide.
+    const QByteArray extension = QuickViewerFileType::lowerCasedExtension(url).toLatin1();
+    auto chosen = std::make_unique<QImageReader>(&file, extension);
+    if (!extension.isEmpty() && !chosen->canRead()) {
+        (void)file.seek(0);
+        chosen = std::make_unique<QImageReader>(&file);
+    }
+    QImageReader &reader = *chosen;
     reader.setAutoTransform(true);
 
     const QSize storedSize = reader.size();

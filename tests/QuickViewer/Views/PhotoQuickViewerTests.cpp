@@ -104,6 +104,22 @@ QByteArray pngBomb()
            pngChunk("IEND", {});
 }
 
+// An uncompressed 24-bit TGA of width x height red pixels, with the footer that marks version 2.
+QByteArray redTga(quint16 width, quint16 height)
+{
+    QByteArray tga(18, '\0');
+    tga[2] = 2; // true colour
+    qToLittleEndian(width, tga.data() + 12);
+    qToLittleEndian(height, tga.data() + 14);
+    tga[16] = 24;
+    tga[17] = 0x20; // rows from the top
+    for (int pixel = 0; pixel < width * height; ++pixel)
+        tga.append("\0\0\xFF", 3);   // blue, green, red
+    tga.append(QByteArray(8, '\0')); // no extension area, no developer directory
+    tga.append("TRUEVISION-XFILE.", 18);
+    return tga;
+}
+
 bool isRed(QRgb pixel)
 {
     return qRed(pixel) > 200 && qGreen(pixel) < 80 && qBlue(pixel) < 80;
@@ -253,14 +269,19 @@ TEST(PhotoQuickViewerDecoding, APictureLargerThanTheBoundIsDecodedWithinIt)
         {"large.png", encoded(filled({1000, 500}, Qt::red), "PNG"), {100, 100}, {100, 50}},
         {"small.png", encoded(filled({16, 16}, Qt::red), "PNG"), {100, 100}, {16, 16}},
         {"unbounded.png", encoded(filled({1000, 500}, Qt::red), "PNG"), {}, {1000, 500}},
+        {"x.tga", redTga(4, 2), {}, {4, 2}},
+        // The contents decide when the name is wrong.
+        {"misnamed.png", encoded(filled({30, 20}, Qt::red), "JPEG"), {}, {30, 20}},
         {"vector.svg", svg, {800, 600}, {600, 600}},
         // The bound is for the picture upright: 200 x 400 once turned.
         {"turned.jpg", jpegWithOrientation(filled({400, 200}, Qt::red), 6), {100, 300}, {100, 200}},
     };
     const TestTree tree({});
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         tree.write(c.name, c.contents);
-        const QImage image = PhotoQuickViewerDecoding::decode(tree.url(c.name), c.bound, {});
+        QImage image;
+        ASSERT_NO_THROW(image = PhotoQuickViewerDecoding::decode(tree.url(c.name), c.bound, {}));
         EXPECT_EQ(image.size(), c.expected) << c.name;
         EXPECT_TRUE(isRed(image.pixel(image.rect().center()))) << c.name;
     }
