@@ -1,6 +1,6 @@
 #include "PDFQuickViewerOpening.h"
 
-#include "Bifold/Listing/RegularFile.h"
+#include "Bifold/Listing/RegularFiles.h"
 #include "Bifold/Support/Cancellation.h"
 #include "Bifold/Support/UniqueFd.h"
 #include "Bifold/Support/Worker.h"
@@ -31,7 +31,7 @@ QPdfDocument *open(const FileURL &url, const std::stop_token &stop, QThread *mai
     struct stat status{};
     UniqueFd descriptor;
     try {
-        descriptor = PanelListing::openRegularFile(url.encodedPath(), status, {});
+        descriptor = openRegularFile(url.encodedPath(), status, {});
     } catch (const DiskActionError &) {
         throwNotPDF();
     }

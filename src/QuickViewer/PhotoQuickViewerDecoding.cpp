@@ -1,6 +1,6 @@
 #include "PhotoQuickViewerDecoding.h"
 
-#include "Bifold/Listing/RegularFile.h"
+#include "Bifold/Listing/RegularFiles.h"
 #include "Bifold/Support/Cancellation.h"
 #include "Bifold/Support/UniqueFd.h"
 #include "Bifold/Support/Worker.h"
@@ -47,8 +47,7 @@ QImage decode(const FileURL &url, QSize bound, const std::stop_token &stop)
 {
     throwIfCancelled(stop);
     struct stat status{};
-    const UniqueFd descriptor =
-        PanelListing::openRegularFile(url.encodedPath(), status, notAnImage());
+    const UniqueFd descriptor = openRegularFile(url.encodedPath(), status, notAnImage());
     // Qt reads through the descriptor, never by the path: a name that is not UTF-8 would not
     // survive the round trip through a QString.
     QFile file;

@@ -13,7 +13,9 @@ namespace Bifold {
 inline constexpr std::array standardQuickViewerKinds{
     QuickViewerKind::photo,
     QuickViewerKind::pdf,
+    QuickViewerKind::markdown,
     QuickViewerKind::csv,
+    QuickViewerKind::xml,
     QuickViewerKind::text,
 };
 

@@ -1,7 +1,7 @@
 #include "TextFiles.h"
 
 #include "Bifold/Listing/ItemIdentity.h"
-#include "Bifold/Listing/RegularFile.h"
+#include "Bifold/Listing/RegularFiles.h"
 #include "Bifold/Listing/SymlinkResolution.h"
 #include "Bifold/Listing/TextBytes.h"
 #include "Bifold/Support/Cancellation.h"
@@ -18,7 +18,6 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <optional>
@@ -37,14 +36,14 @@ constexpr qsizetype readLimit = textLimit + 1;
     throw DiskActionError(systemErrorDescription(error));
 }
 
-[[nodiscard]] QString notText()
+[[nodiscard]] QString notTextMessage()
 {
     return QCoreApplication::translate("PanelListing", "This file is not text.");
 }
 
 [[noreturn]] void throwNotText()
 {
-    throw DiskActionError(notText());
+    throw DiskActionError(notTextMessage());
 }
 
 [[noreturn]] void throwTooLarge()
@@ -61,31 +60,6 @@ constexpr qsizetype readLimit = textLimit + 1;
     if (::lstat(url.encodedPath().constData(), &status) != 0)
         return std::nullopt;
     return static_cast<uint64_t>(status.st_size);
-}
-
-// Reads at most count bytes from the start of an open file. The file's reported size only sizes
-// the first buffer: files such as those under /proc report none and still have contents.
-[[nodiscard]] QByteArray readPrefix(int fd, qsizetype count, off_t reportedSize)
-{
-    QByteArray bytes;
-    bytes.resize(std::clamp<qsizetype>(static_cast<qsizetype>(reportedSize) + 1, 4096, count));
-    qsizetype length = 0;
-    while (length < count) {
-        if (length == bytes.size())
-            bytes.resize(std::min(count, bytes.size() * 2));
-        const ssize_t got =
-            ::read(fd, bytes.data() + length, static_cast<size_t>(bytes.size() - length));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            throwSystemError(errno);
-        }
-        if (got == 0)
-            break;
-        length += got;
-    }
-    bytes.truncate(length);
-    return bytes;
 }
 
 // Text exactly as the bytes hold it: a leading byte-order mark stays part of the text, so that
@@ -162,11 +136,11 @@ FileTextContents readText(const FileURL &url, FileTextMode mode, const std::stop
             size && *size > static_cast<uint64_t>(textLimit))
             throwTooLarge();
         struct stat status{};
-        const UniqueFd file = openRegularFile(path, status, notText());
+        const UniqueFd file = openRegularFile(path, status, notTextMessage());
         // The size of the file itself, also behind a link, refuses it before anything is read.
         if (status.st_size > textLimit)
             throwTooLarge();
-        const QByteArray bytes = readPrefix(file.get(), readLimit, status.st_size);
+        const QByteArray bytes = readFilePrefix(file.get(), readLimit, status.st_size);
         // The file may have grown since it was measured.
         if (bytes.size() > textLimit)
             throwTooLarge();
@@ -175,8 +149,8 @@ FileTextContents readText(const FileURL &url, FileTextMode mode, const std::stop
     }
 
     struct stat status{};
-    const UniqueFd file = openRegularFile(path, status, notText());
-    const QByteArray bytes = readPrefix(file.get(), readLimit, status.st_size);
+    const UniqueFd file = openRegularFile(path, status, notTextMessage());
+    const QByteArray bytes = readFilePrefix(file.get(), readLimit, status.st_size);
     const bool isTruncated = bytes.size() > textLimit;
     std::string_view prefix(bytes.constData(), static_cast<size_t>(bytes.size()));
     if (isTruncated)

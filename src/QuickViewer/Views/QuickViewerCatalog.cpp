@@ -2,9 +2,11 @@
 
 #include "QuickViewer/StandardQuickViewers.h"
 #include "QuickViewer/Views/CSVQuickViewer.h"
+#include "QuickViewer/Views/MarkdownQuickViewer.h"
 #include "QuickViewer/Views/PDFQuickViewer.h"
 #include "QuickViewer/Views/PhotoQuickViewer.h"
 #include "QuickViewer/Views/TextQuickViewer.h"
+#include "QuickViewer/Views/XMLQuickViewer.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -70,7 +72,9 @@ const QuickViewerCatalog &QuickViewerCatalog::standard()
     static const QuickViewerCatalog catalog = standardCatalog({
         row<PhotoQuickViewer>(),
         row<PDFQuickViewer>(),
+        row<MarkdownQuickViewer>(),
         row<CSVQuickViewer>(),
+        row<XMLQuickViewer>(),
         row<TextQuickViewer>(),
     });
     return catalog;
