@@ -4,6 +4,8 @@
 #include "QuickViewer/Views/CSVQuickViewer.h"
 #include "QuickViewer/Views/HTMLQuickViewer.h"
 #include "QuickViewer/Views/MarkdownQuickViewer.h"
+#include "QuickViewer/Views/PDFQuickViewer.h"
+#include "QuickViewer/Views/PhotoQuickViewer.h"
 #include "QuickViewer/Views/TextQuickViewer.h"
 #include "QuickViewer/Views/XMLQuickViewer.h"
 
@@ -69,6 +71,8 @@ const QuickViewerCatalog &QuickViewerCatalog::standard()
 {
     // One row per viewer, in catalog order.
     static const QuickViewerCatalog catalog = standardCatalog({
+        row<PhotoQuickViewer>(),
+        row<PDFQuickViewer>(),
         row<HTMLQuickViewer>(),
         row<MarkdownQuickViewer>(),
         row<CSVQuickViewer>(),
