@@ -25,13 +25,13 @@ public:
         using pointer = void;
         using reference = DiskSpaceEntry;
 
-        const_iterator() = default;
-        const_iterator(const DiskSpaceRowList *rows, qsizetype index)
-            : m_rows(rows)
+        const_iterator(DiskSpaceItemList items, bool hasParentRow, qsizetype index)
+            : m_items(items)
+            , m_hasParentRow(hasParentRow)
             , m_index(index)
         {}
 
-        DiskSpaceEntry operator*() const { return m_rows->at(m_index); }
+        DiskSpaceEntry operator*() const { return entryAt(m_items, m_hasParentRow, m_index); }
         const_iterator &operator++()
         {
             ++m_index;
@@ -49,8 +49,9 @@ public:
         }
 
     private:
-        const DiskSpaceRowList *m_rows = nullptr;
-        qsizetype m_index = 0;
+        DiskSpaceItemList m_items;
+        bool m_hasParentRow;
+        qsizetype m_index;
     };
 
     DiskSpaceRowList(DiskSpaceItemList items, bool hasParentRow)
@@ -78,22 +79,32 @@ public:
     // The row at index; index 0 is the parent row when there is one.
     [[nodiscard]] DiskSpaceEntry at(qsizetype index) const
     {
-        if (m_hasParentRow) {
-            if (index == 0)
-                return parentEntry();
-            --index;
-        }
-        return entryFor(m_items.at(index));
+        return entryAt(m_items, m_hasParentRow, index);
     }
     [[nodiscard]] DiskSpaceEntry front() const { return at(0); }
     [[nodiscard]] DiskSpaceEntry first() const { return at(0); }
 
-    // Iterators refer to this object: iterate a named list or the result of rows() directly
-    // (a range-based for keeps that temporary alive).
-    [[nodiscard]] const_iterator begin() const { return const_iterator(this, 0); }
-    [[nodiscard]] const_iterator end() const { return const_iterator(this, size()); }
+    [[nodiscard]] const_iterator begin() const
+    {
+        return const_iterator(m_items, m_hasParentRow, 0);
+    }
+    [[nodiscard]] const_iterator end() const
+    {
+        return const_iterator(m_items, m_hasParentRow, size());
+    }
 
 private:
+    [[nodiscard]] static DiskSpaceEntry entryAt(const DiskSpaceItemList &items, bool hasParentRow,
+                                                qsizetype index)
+    {
+        if (hasParentRow) {
+            if (index == 0)
+                return parentEntry();
+            --index;
+        }
+        return entryFor(items.at(index));
+    }
+
     DiskSpaceItemList m_items;
     bool m_hasParentRow;
 };

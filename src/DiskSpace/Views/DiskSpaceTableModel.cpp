@@ -23,16 +23,30 @@ DiskSpaceTableModel::DiskSpaceTableModel(DiskSpaceModel *report, QObject *parent
 {
     connect(report, &DiskSpaceModel::itemAboutToBeInserted, this, [this](qsizetype index) {
         const int row = int(index) + offset();
+        m_isChangingRows = true;
         beginInsertRows({}, row, row);
     });
-    connect(report, &DiskSpaceModel::itemInserted, this, [this] { endInsertRows(); });
+    connect(report, &DiskSpaceModel::itemInserted, this, [this] {
+        endInsertRows();
+        m_isChangingRows = false;
+    });
     connect(report, &DiskSpaceModel::itemsAboutToBeRemoved, this,
             [this](qsizetype first, qsizetype last) {
+                m_isChangingRows = true;
                 beginRemoveRows({}, int(first) + offset(), int(last) + offset());
             });
-    connect(report, &DiskSpaceModel::itemsRemoved, this, [this] { endRemoveRows(); });
-    connect(report, &DiskSpaceModel::itemsAboutToBeReset, this, [this] { beginResetModel(); });
-    connect(report, &DiskSpaceModel::itemsReset, this, [this] { endResetModel(); });
+    connect(report, &DiskSpaceModel::itemsRemoved, this, [this] {
+        endRemoveRows();
+        m_isChangingRows = false;
+    });
+    connect(report, &DiskSpaceModel::itemsAboutToBeReset, this, [this] {
+        m_isChangingRows = true;
+        beginResetModel();
+    });
+    connect(report, &DiskSpaceModel::itemsReset, this, [this] {
+        endResetModel();
+        m_isChangingRows = false;
+    });
     connect(report, &DiskSpaceModel::selectedIDsChanged, this, [this] {
         if (const int rows = rowCount(); rows > 0)
             Q_EMIT dataChanged(index(0, nameColumn), index(rows - 1, nameColumn), {MarkedRole});

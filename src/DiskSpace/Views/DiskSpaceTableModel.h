@@ -38,10 +38,15 @@ public:
                                       int role) const override;
     [[nodiscard]] Qt::ItemFlags flags(const QModelIndex &index) const override;
 
+    // Between the two phases of a change of rows: the current row Qt moves meanwhile is not the
+    // user's choice.
+    [[nodiscard]] bool isChangingRows() const noexcept { return m_isChangingRows; }
+
 private:
     [[nodiscard]] int offset() const;
 
     QPointer<DiskSpaceModel> m_report;
+    bool m_isChangingRows = false;
 };
 
 } // namespace Bifold

@@ -458,7 +458,9 @@ void DiskSpaceView::showCursor()
 
 void DiskSpaceView::cursorRowChanged(int row)
 {
-    if (m_isShowingCursor)
+    // Rows removed under the current row move it; the report puts its cursor itself once the
+    // removal is complete.
+    if (m_isShowingCursor || m_tableModel->isChangingRows())
         return;
     m_report->setCursorID(m_report->rows().at(row).id);
 }

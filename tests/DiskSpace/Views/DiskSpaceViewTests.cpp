@@ -327,7 +327,14 @@ TEST(DiskSpaceView, TableFollowsTheItemsWithoutResetsWithinARun)
     for (const int row : {3, 4, 5, 10, 11, 500})
         trashed.append(FileURL::fromPath(report.modelIDs().at(row)));
     const QString next = report.modelIDs().at(12);
+    // Observers hear of the new cursor once the whole removal is done, totals included.
+    std::vector<int> filesAtCursorChange;
+    const QMetaObject::Connection watch =
+        QObject::connect(report.model.get(), &DiskSpaceModel::cursorIDChanged, report.view.get(),
+                         [&] { filesAtCursorChange.push_back(report.model->summary().fileCount); });
     report.model->removeTrashed(trashed);
+    QObject::disconnect(watch);
+    EXPECT_EQ(filesAtCursorChange, std::vector<int>{count - 6});
     EXPECT_EQ(resets.count(), 0);
     EXPECT_EQ(report.tableIDs(), report.modelIDs());
     EXPECT_EQ(report.model->cursorID(), next);
