@@ -43,11 +43,13 @@ DiskSpacePointerMonitor::DiskSpacePointerMonitor(QAbstractItemView *table, Actio
 
 bool DiskSpacePointerMonitor::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != m_table->viewport())
-        return false;
+    // The mouse events alone: the viewport also sees the events of the table's teardown, when
+    // the table is no longer a table.
     const QEvent::Type type = event->type();
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick &&
         type != QEvent::MouseButtonRelease)
+        return false;
+    if (watched != m_table->viewport())
         return false;
     const auto &mouse = static_cast<const QMouseEvent &>(*event);
     if (mouse.button() != Qt::LeftButton)

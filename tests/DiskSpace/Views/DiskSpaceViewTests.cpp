@@ -93,6 +93,15 @@ struct Report
             (button->text() == u"Stop" ? stop : close) = button;
     }
 
+    // The view stops its run; the run then ends from the event loop and lets go of the report.
+    ~Report()
+    {
+        view.reset();
+        QCoreApplication::sendPostedEvents();
+    }
+    Report(const Report &) = delete;
+    Report &operator=(const Report &) = delete;
+
     [[nodiscard]] QString label(const char *name) const
     {
         return view->findChild<QLabel *>(QString::fromLatin1(name))->text();
