@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -674,6 +675,25 @@ TEST(DiskSpaceView, MarkedRowsShowARedDotAndNameOnly)
     EXPECT_GT(redPixels(image, pixels(0, 0)), 20);
     EXPECT_EQ(redPixels(image, pixels(0, 1)), 0);
     EXPECT_EQ(redPixels(image, pixels(1, 0)), 0);
+}
+
+TEST(DiskSpaceView, CloseMayDeleteTheReport)
+{
+    ScriptedScan scripted;
+    auto model = std::make_shared<DiskSpaceModel>(FileURL::fromPath(root), scripted.scan());
+    QPointer<DiskSpaceView> view;
+    view = new DiskSpaceView(model, [&] { delete view.data(); });
+    view->show();
+    ASSERT_EQ(scripted.runs->size(), 1u);
+    auto *close = view->findChildren<QPushButton *>().constFirst();
+    ASSERT_EQ(close->text(), u"Close");
+    EXPECT_EQ(close->focusPolicy(), Qt::NoFocus);
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_TRUE(view.isNull());
+    // The run stops with the view and lets go of the report.
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(scripted.runs->back().isTerminated());
+    EXPECT_EQ(model.use_count(), 1);
 }
 
 } // namespace
