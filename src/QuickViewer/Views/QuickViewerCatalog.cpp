@@ -1,7 +1,9 @@
 #include "QuickViewerCatalog.h"
 
 #include "QuickViewer/StandardQuickViewers.h"
+#include "QuickViewer/Views/AudioQuickViewer.h"
 #include "QuickViewer/Views/TextQuickViewer.h"
+#include "QuickViewer/Views/VideoQuickViewer.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -65,6 +67,8 @@ const QuickViewerCatalog &QuickViewerCatalog::standard()
 {
     // One row per viewer, in catalog order.
     static const QuickViewerCatalog catalog = standardCatalog({
+        row<VideoQuickViewer>(),
+        row<AudioQuickViewer>(),
         row<TextQuickViewer>(),
     });
     return catalog;
