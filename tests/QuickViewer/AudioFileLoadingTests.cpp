@@ -117,10 +117,7 @@ TEST(AudioFileLoading, RandomBytesHaveNoLength)
         noise[index] = static_cast<char>((index * 7919 + 13) % 251);
     tree.write("noise.mp3", noise);
     // The metadata reader opens such a file; the player is what refuses it.
-    try {
-        EXPECT_EQ(load(tree.url("noise.mp3")).duration, 0);
-    } catch (const QuickViewerReadError &) {
-    }
+    EXPECT_EQ(load(tree.url("noise.mp3")).duration, 0);
 }
 
 } // namespace

@@ -241,6 +241,8 @@ void VideoQuickViewer::dropPlayer()
     if (m_player == nullptr)
         return;
     m_player->pause();
+    // The picture area goes to the next player alone.
+    m_player->setVideoOutput(nullptr);
     disconnect(m_player, nullptr, this, nullptr);
     disconnect(m_output, nullptr, this, nullptr);
     // Later, not now: this may run inside one of the player's own signals.
