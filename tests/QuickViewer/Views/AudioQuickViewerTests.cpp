@@ -13,9 +13,14 @@
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -170,6 +175,107 @@ TEST(AudioQuickViewer, ArtworkNameAndTimeline)
         EXPECT_TRUE(name->text().endsWith(u"…"));
         // The placeholder before the artwork is read stays within 180 points.
     }
+}
+
+// Records the seeks it is asked for.
+class RecordingPlayback final : public AudioPlayback
+{
+public:
+    void play() override {}
+    void pause() override {}
+    void seek(double seconds) override { seeks.push_back(seconds); }
+
+    std::vector<double> seeks;
+};
+
+TEST(AudioQuickViewer, DraggingTheSliderSeeksOnceOnRelease)
+{
+    QPointer<RecordingPlayback> playback;
+    const AudioFileLoading loading{
+        [](FileURL, std::stop_token) -> QCoro::Task<OpenedAudioFile> { co_return {}; },
+        [](UniqueFd, std::stop_token) -> QCoro::Task<AudioFileInfo> {
+            co_return AudioFileInfo{100, {}};
+        }};
+    AudioQuickViewer viewer(
+        FileURL::fromPath(u"/music/song.mp3"_s),
+        [&](UniqueFd) {
+            auto player = std::make_unique<RecordingPlayback>();
+            playback = player.get();
+            return std::unique_ptr<AudioPlayback>(std::move(player));
+        },
+        loading);
+    viewer.resize(400, 500);
+    viewer.show();
+    AudioQuickViewerModel *model = viewer.model();
+    ASSERT_TRUE(waitUntil(model, &AudioQuickViewerModel::durationChanged,
+                          [&] { return model->duration() == 100; }));
+    ASSERT_FALSE(playback.isNull());
+
+    QSlider *slider = viewer.findChild<QSlider *>();
+    QWindow *window = viewer.windowHandle();
+    const auto at = [&](int x) { return slider->mapTo(&viewer, QPoint(x, slider->height() / 2)); };
+    // The handle sits at the left end.
+    QTest::mousePress(window, Qt::LeftButton, {}, at(4));
+    ASSERT_TRUE(slider->isSliderDown());
+    EXPECT_TRUE(model->isScrubbing());
+    QTest::mouseMove(window, at(slider->width() / 2));
+    const double dragged = model->currentTime();
+    EXPECT_GT(dragged, 30);
+    EXPECT_LT(dragged, 70);
+    Q_EMIT playback->timeChanged(5); // the player plays on; the thumb stays
+    EXPECT_EQ(model->currentTime(), dragged);
+    EXPECT_TRUE(playback->seeks.empty());
+    QTest::mouseRelease(window, Qt::LeftButton, {}, at(slider->width() / 2));
+    EXPECT_FALSE(model->isScrubbing());
+    EXPECT_EQ(playback->seeks, std::vector<double>{dragged});
+    EXPECT_EQ(slider->value(), qRound(dragged * 1000));
+}
+
+TEST(AudioQuickViewer, WithoutArtworkTheNoteIsAtMost180Square)
+{
+    const TestTree tree({});
+    tree.write("plain.mp3", Testing::silentMp3(20));
+    AudioQuickViewer viewer(tree.url("plain.mp3"));
+    viewer.resize(600, 700);
+    viewer.show();
+    AudioQuickViewerModel *model = viewer.model();
+    ASSERT_TRUE(waitUntil(model, &AudioQuickViewerModel::durationChanged,
+                          [&] { return model->duration() > 0; }));
+    QWidget *placeholder = nullptr;
+    for (QWidget *child : viewer.findChildren<QWidget *>()) {
+        if (child->accessibleName() == u"Music")
+            placeholder = child;
+    }
+    ASSERT_NE(placeholder, nullptr);
+    ASSERT_GT(placeholder->height(), 180);
+    const QImage shown = placeholder->grab().toImage();
+    const QColor background = shown.pixelColor(0, 0);
+    // The secondary colour may be translucent: over the background it reads as this.
+    const QColor secondary = placeholder->palette().color(QPalette::PlaceholderText);
+    const auto blend = [&](int over, int under) {
+        return qRound(over * secondary.alphaF() + under * (1 - secondary.alphaF()));
+    };
+    const QColor expected(blend(secondary.red(), background.red()),
+                          blend(secondary.green(), background.green()),
+                          blend(secondary.blue(), background.blue()));
+    QRect drawn;
+    bool inSecondary = false;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            const QColor pixel = shown.pixelColor(x, y);
+            if (pixel == background)
+                continue;
+            drawn |= QRect(x, y, 1, 1);
+            inSecondary = inSecondary || (std::abs(pixel.red() - expected.red()) <= 2 &&
+                                          std::abs(pixel.green() - expected.green()) <= 2 &&
+                                          std::abs(pixel.blue() - expected.blue()) <= 2);
+        }
+    }
+    EXPECT_TRUE(inSecondary);
+    ASSERT_FALSE(drawn.isEmpty());
+    EXPECT_LE(drawn.width(), 180 * shown.devicePixelRatio());
+    EXPECT_LE(drawn.height(), 180 * shown.devicePixelRatio());
+    EXPECT_GT(drawn.height(), 90 * shown.devicePixelRatio());
 }
 
 } // namespace
