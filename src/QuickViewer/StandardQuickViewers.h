@@ -13,6 +13,8 @@ namespace Bifold {
 inline constexpr std::array standardQuickViewerKinds{
     QuickViewerKind::video,
     QuickViewerKind::audio,
+    QuickViewerKind::markdown,
+    QuickViewerKind::csv,
     QuickViewerKind::text,
 };
 

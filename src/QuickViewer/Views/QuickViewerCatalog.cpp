@@ -2,6 +2,8 @@
 
 #include "QuickViewer/StandardQuickViewers.h"
 #include "QuickViewer/Views/AudioQuickViewer.h"
+#include "QuickViewer/Views/CSVQuickViewer.h"
+#include "QuickViewer/Views/MarkdownQuickViewer.h"
 #include "QuickViewer/Views/TextQuickViewer.h"
 #include "QuickViewer/Views/VideoQuickViewer.h"
 
@@ -15,7 +17,7 @@ namespace Bifold {
 
 namespace {
 
-void assertMainThread(const char *where)
+void assertMainThread([[maybe_unused]] const char *where)
 {
     Q_ASSERT_X(QCoreApplication::instance() != nullptr &&
                    QThread::currentThread() == QCoreApplication::instance()->thread(),
@@ -69,6 +71,8 @@ const QuickViewerCatalog &QuickViewerCatalog::standard()
     static const QuickViewerCatalog catalog = standardCatalog({
         row<VideoQuickViewer>(),
         row<AudioQuickViewer>(),
+        row<MarkdownQuickViewer>(),
+        row<CSVQuickViewer>(),
         row<TextQuickViewer>(),
     });
     return catalog;
