@@ -48,8 +48,11 @@ public:
     void setImage(QImage image)
     {
         m_image = std::move(image);
-        setAccessibleName(m_image.isNull() ? AudioQuickViewer::tr("Music")
-                                           : AudioQuickViewer::tr("Artwork"));
+        //: Placeholder shown when an MP3 has no album artwork.
+        const QString music = AudioQuickViewer::tr("Music");
+        //: Album artwork embedded in the MP3.
+        const QString artwork = AudioQuickViewer::tr("Artwork");
+        setAccessibleName(m_image.isNull() ? music : artwork);
         update();
     }
 

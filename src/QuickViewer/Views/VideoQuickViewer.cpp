@@ -91,6 +91,7 @@ VideoQuickViewer::VideoQuickViewer(FileURL url, QWidget *parent)
     m_slider = new QSlider(Qt::Horizontal, this);
     m_slider->setSingleStep(1000);
     m_slider->setPageStep(10000);
+    //: Playback position slider.
     m_slider->setAccessibleName(tr("Position"));
     strip->addWidget(m_slider, 1);
     m_total = new PlainTextLabel(this);
@@ -270,7 +271,11 @@ void VideoQuickViewer::showPlaybackState()
     const bool playing =
         m_player != nullptr && m_player->playbackState() == QMediaPlayer::PlayingState;
     m_playPause->setIcon(systemImage(playing ? u"pause.fill"_s : u"play.fill"_s));
-    const QString label = playing ? tr("Pause") : tr("Play");
+    //: Stops playback.
+    const QString pause = tr("Pause");
+    //: Starts playback.
+    const QString play = tr("Play");
+    const QString label = playing ? pause : play;
     m_playPause->setToolTip(label);
     m_playPause->setAccessibleName(label);
 }
@@ -295,7 +300,11 @@ void VideoQuickViewer::showMuted()
 {
     const bool muted = m_output != nullptr && m_output->isMuted();
     m_mute->setIcon(systemImage(muted ? u"speaker.slash.fill"_s : u"speaker.wave.2.fill"_s));
-    const QString label = muted ? tr("Unmute") : tr("Mute");
+    //: Turns the video's sound back on.
+    const QString unmute = tr("Unmute");
+    //: Silences the video.
+    const QString mute = tr("Mute");
+    const QString label = muted ? unmute : mute;
     m_mute->setToolTip(label);
     m_mute->setAccessibleName(label);
 }

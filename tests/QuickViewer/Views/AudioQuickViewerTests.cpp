@@ -93,6 +93,30 @@ TEST(AudioQuickViewer, PlaysAndStopsWhenHidden)
                           [&] { return model->player() != nullptr; }));
 }
 
+TEST(AudioQuickViewer, TheEndStopsAndRewindsAndPlayStartsAgain)
+{
+    const TestTree tree({});
+    // About a second.
+    tree.write("short.mp3", Testing::silentMp3(40));
+    AudioQuickViewer viewer(tree.url("short.mp3"));
+    viewer.show();
+    AudioQuickViewerModel *model = viewer.model();
+    ASSERT_TRUE(waitUntil(model, &AudioQuickViewerModel::durationChanged,
+                          [&] { return model->duration() > 0; }));
+    click(button(viewer, u"Play"_s));
+    ASSERT_TRUE(model->isPlaying());
+    ASSERT_TRUE(waitUntil(model, &AudioQuickViewerModel::isPlayingChanged,
+                          [&] { return !model->isPlaying(); }));
+    EXPECT_EQ(model->currentTime(), 0);
+    EXPECT_NE(button(viewer, u"Play"_s), nullptr);
+    EXPECT_FALSE(model->isUnplayable());
+
+    click(button(viewer, u"Play"_s));
+    auto *player = static_cast<MediaAudioPlayback *>(model->player())->mediaPlayer();
+    EXPECT_TRUE(waitUntil(player, &QMediaPlayer::positionChanged,
+                          [&] { return player->position() > 100; }));
+}
+
 TEST(AudioQuickViewer, FilesThatCannotBePlayedShowTheNotice)
 {
     const TestTree tree({});
