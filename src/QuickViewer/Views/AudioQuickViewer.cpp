@@ -163,10 +163,11 @@ QToolButton *transportButton(const QString &symbol, const QString &label, int ic
     return button;
 }
 
+// The slider counts milliseconds in an int; NaN and negative values are 0.
 int milliseconds(double seconds)
 {
-    return static_cast<int>(
-        std::clamp(std::llround(seconds * 1000), 0LL, static_cast<long long>(INT_MAX)));
+    const double value = seconds > 0 ? std::min(seconds * 1000, double{INT_MAX}) : 0;
+    return static_cast<int>(std::lround(value));
 }
 
 } // namespace

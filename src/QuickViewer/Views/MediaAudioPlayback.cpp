@@ -6,6 +6,7 @@
 #include <QMediaPlayer>
 #include <QUrl>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <utility>
@@ -71,7 +72,8 @@ void MediaAudioPlayback::seek(double seconds)
 {
     if (!std::isfinite(seconds))
         return;
-    m_player->setPosition(static_cast<qint64>(std::llround(seconds * 1000)));
+    // Beyond any real length; keeps the conversion defined.
+    m_player->setPosition(std::llround(std::clamp(seconds, 0.0, 1e12) * 1000));
 }
 
 } // namespace Bifold
