@@ -13,7 +13,7 @@ namespace Bifold {
 
 namespace {
 
-void assertMainThread(const char *where)
+void assertMainThread([[maybe_unused]] const char *where)
 {
     Q_ASSERT_X(QCoreApplication::instance() != nullptr &&
                    QThread::currentThread() == QCoreApplication::instance()->thread(),
