@@ -63,7 +63,9 @@ size_t entryCount(const char *buffer, size_t byteCount)
 // walk's mutex, and fd stays valid while the caller holds one of its uses.
 struct SearchWalk::Folder
 {
-    std::shared_ptr<Folder> parent;
+    // Not owned, so that a walk stopped halfway leaves no cycle behind: a folder is held by its
+    // parent's segment until it is merged, and the merge keeps each folder until its subtree is.
+    Folder *parent = nullptr;
     // The folder's own name as the file system's bytes; empty for the start folder.
     std::string name;
     std::vector<uint32_t> key;
@@ -361,7 +363,7 @@ void SearchWalk::runTask(Task task, Context &context, std::optional<Task> *next)
                            [&](UniqueFd &closing, size_t &) { finish(true, opened, closing); });
         }
         // A folder already open above this one (bind mounts can loop) is not entered again.
-        for (const Folder *above = &parent; above != nullptr; above = above->parent.get()) {
+        for (const Folder *above = &parent; above != nullptr; above = above->parent) {
             if (above->device == status.st_dev && above->inode == status.st_ino)
                 return publish(true,
                                [&](UniqueFd &closing, size_t &) { finish(false, true, closing); });
@@ -502,7 +504,7 @@ void SearchWalk::processSlice(const std::shared_ptr<Folder> &folder, uint32_t sl
 
         if (type == DT_DIR && m_request.includesSubdirectories) {
             auto child = std::make_shared<Folder>();
-            child->parent = folder;
+            child->parent = folder.get();
             child->name = entryName;
             child->key = folder->key;
             child->key.push_back(slice);
