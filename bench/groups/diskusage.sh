@@ -1,5 +1,6 @@
 # The disk-usage scan of a folder with 100 children holding 500,000 entries, warm cache, against
-# du and gdu measuring the same children. The tree is made once and kept between runs.
+# du and gdu measuring the same children. The tree is made once and kept between runs. Then the
+# longest time the report holds the event loop while it takes 30,000 queued items (median of 5).
 
 tree="${BIFOLD_BENCH_DATA:-${TMPDIR:-/tmp}/bifold-bench}/diskusage"
 if [ ! -f "$tree/.complete" ]; then
@@ -50,3 +51,4 @@ gdu_seconds=$(median_seconds "$runs" gdu_children)
 du_seconds=$(median_seconds "$runs" du_children)
 report diskusage-gdu "$bifold_seconds" gdu "$gdu_seconds"
 report diskusage "$bifold_seconds" du "$du_seconds"
+echo "stream-drain-30000: $("$BIFOLD_BENCH_BIN/streamdrain" 30000 5)"

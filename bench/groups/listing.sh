@@ -2,7 +2,8 @@
 # folder of 100,000 files made in a temporary directory. "--large" also times a folder of
 # 1,000,000 files. BIFOLD_BENCH_RUNS sets the repetitions (7 by default); times are medians.
 # Prints the memory a snapshot holds per entry, then one line per folder size, the 100,000 one
-# last.
+# last, followed by the panel keys on that folder (Space, Down and the selection status text
+# through the panel model, median milliseconds of one press).
 
 runs="${BIFOLD_BENCH_RUNS:-7}"
 sizes=(100000)
@@ -34,6 +35,7 @@ for size in "${sizes[@]}"; do
     tool=$(median_seconds "$runs" find "$dir" -maxdepth 1 -printf '%y %s %T@\n')
     if [ "$size" = 100000 ]; then
         report listing "$bifold" find "$tool"
+        echo "panel-keys-$size: $("$BIFOLD_BENCH_BIN/panelkeys" "$dir")"
     else
         report "listing-$size" "$bifold" find "$tool"
     fi

@@ -17,6 +17,17 @@ namespace {
 
 const QString parentID = QStringLiteral("..");
 
+DiskSpaceEntry parentEntry()
+{
+    return DiskSpaceEntry{parentID, parentID, true, true, false, std::nullopt};
+}
+
+DiskSpaceEntry entryFor(const DiskSpaceItem &item)
+{
+    return DiskSpaceEntry{item.id,          item.name,      false,
+                          item.isDirectory, item.isSymlink, item.byteCount};
+}
+
 // A URL's path as the report names folders and items: without a trailing "/", so that a folder
 // URL written either way names the same item.
 QString pathWithoutTrailingSlash(const FileURL &url)
@@ -54,12 +65,12 @@ DiskSpaceModel::DiskSpaceModel(FileURL directory, Scan scan, QObject *parent)
     , m_scan(std::move(scan))
     , m_collator(sortingLocale())
     , m_tieCollator(sortingLocale())
-    , m_changes(this,
-                {&DiskSpaceModel::directoryChanged, &DiskSpaceModel::itemsChanged,
-                 &DiskSpaceModel::progressChanged, &DiskSpaceModel::summaryChanged,
-                 &DiskSpaceModel::isCalculatingChanged, &DiskSpaceModel::didListChildrenChanged,
-                 &DiskSpaceModel::errorMessageChanged, &DiskSpaceModel::navigationIDChanged,
-                 &DiskSpaceModel::cursorIDChanged, &DiskSpaceModel::selectedIDsChanged})
+    , m_changes(this, {&DiskSpaceModel::directoryChanged, &DiskSpaceModel::itemsChanged,
+                       &DiskSpaceModel::rowsChanged, &DiskSpaceModel::progressChanged,
+                       &DiskSpaceModel::summaryChanged, &DiskSpaceModel::isCalculatingChanged,
+                       &DiskSpaceModel::didListChildrenChanged,
+                       &DiskSpaceModel::errorMessageChanged, &DiskSpaceModel::navigationIDChanged,
+                       &DiskSpaceModel::cursorIDChanged, &DiskSpaceModel::selectedIDsChanged})
     , m_directory(std::move(directory))
     , m_navigationID(QUuid::createUuid())
     , m_cancellation(std::make_shared<DiskSpaceCancellation>())
@@ -92,16 +103,35 @@ QString DiskSpaceModel::directoryPath() const
     return pathWithoutTrailingSlash(m_directory);
 }
 
-QList<DiskSpaceEntry> DiskSpaceModel::rows() const
+void DiskSpaceModel::updateRows()
 {
     QList<DiskSpaceEntry> rows;
     rows.reserve(m_items.size() + 1);
     if (!m_previous.isEmpty())
-        rows.append(DiskSpaceEntry{parentID, parentID, true, true, false, std::nullopt});
-    for (const DiskSpaceItem &item : m_items)
-        rows.append(DiskSpaceEntry{item.id, item.name, false, item.isDirectory, item.isSymlink,
-                                   item.byteCount});
-    return rows;
+        rows.append(parentEntry());
+    for (const DiskSpaceItem &item : std::as_const(m_items))
+        rows.append(entryFor(item));
+    if (rows == m_rows)
+        return;
+    m_rows = std::move(rows);
+    m_rowIndexIsStale = true;
+    m_changes.markChanged(&DiskSpaceModel::rowsChanged);
+}
+
+std::optional<qsizetype> DiskSpaceModel::rowIndex(const QString &id) const
+{
+    if (m_rowIndexIsStale) {
+        m_rowIndex.clear();
+        m_rowIndex.reserve(m_rows.size());
+        // Backwards, so that of two rows with one id the first is found.
+        for (qsizetype i = m_rows.size() - 1; i >= 0; --i)
+            m_rowIndex.insert(m_rows.at(i).id, i);
+        m_rowIndexIsStale = false;
+    }
+    const auto found = m_rowIndex.constFind(id);
+    if (found == m_rowIndex.cend())
+        return std::nullopt;
+    return found.value();
 }
 
 bool DiskSpaceModel::showsEmptyFolder() const
@@ -126,11 +156,9 @@ QList<FileURL> DiskSpaceModel::deleteURLs() const
 QList<QString> DiskSpaceModel::rowIDs() const
 {
     QList<QString> ids;
-    ids.reserve(m_items.size() + 1);
-    if (!m_previous.isEmpty())
-        ids.append(parentID);
-    for (const DiskSpaceItem &item : m_items)
-        ids.append(item.id);
+    ids.reserve(m_rows.size());
+    for (const DiskSpaceEntry &row : m_rows)
+        ids.append(row.id);
     return ids;
 }
 
@@ -146,6 +174,7 @@ QCoro::Task<> DiskSpaceModel::task(std::stop_token stop)
     m_changes.assign(m_errorMessage, std::optional<QString>(),
                      &DiskSpaceModel::errorMessageChanged);
     m_changes.assign(m_items, QList<DiskSpaceItem>(), &DiskSpaceModel::itemsChanged);
+    updateRows();
     m_changes.assign(m_progress, DiskSpaceProgress(), &DiskSpaceModel::progressChanged);
     m_changes.assign(m_summary, DiskSpaceSummary(), &DiskSpaceModel::summaryChanged);
     m_changes.announce();
@@ -271,7 +300,11 @@ void DiskSpaceModel::insert(const DiskSpaceItem &item)
             lower = middle + 1;
     }
     m_items.insert(lower, item);
+    // One row in step with the item, not the whole list again: a scan inserts thousands.
+    m_rows.insert(m_previous.isEmpty() ? lower : lower + 1, entryFor(item));
+    m_rowIndexIsStale = true;
     m_changes.markChanged(&DiskSpaceModel::itemsChanged);
+    m_changes.markChanged(&DiskSpaceModel::rowsChanged);
 }
 
 void DiskSpaceModel::rebuildSummary()
@@ -305,6 +338,8 @@ void DiskSpaceModel::show(const FileURL &directory, std::optional<QString> resto
     m_changes.assign(m_selectedIDs, QSet<QString>(), &DiskSpaceModel::selectedIDsChanged);
     m_removedIDs.clear();
     m_changes.assign(m_items, QList<DiskSpaceItem>(), &DiskSpaceModel::itemsChanged);
+    // The parent row comes or goes with the navigation stack, also when there were no items.
+    updateRows();
     m_changes.assign(m_summary, DiskSpaceSummary(), &DiskSpaceModel::summaryChanged);
     m_changes.assign(m_progress, DiskSpaceProgress(), &DiskSpaceModel::progressChanged);
     m_changes.assign(m_didListChildren, false, &DiskSpaceModel::didListChildrenChanged);
@@ -367,17 +402,16 @@ void DiskSpaceModel::toggleSelectionAndAdvance()
 {
     if (!m_cursorID)
         return;
-    const QList<QString> ids = rowIDs();
-    const qsizetype index = ids.indexOf(*m_cursorID);
-    if (index < 0)
+    const std::optional<qsizetype> index = rowIndex(*m_cursorID);
+    if (!index)
         return;
     if (*m_cursorID != parentID) {
         if (!m_selectedIDs.remove(*m_cursorID))
             m_selectedIDs.insert(*m_cursorID);
         m_changes.markChanged(&DiskSpaceModel::selectedIDsChanged);
     }
-    if (index + 1 < ids.size())
-        m_changes.assign(m_cursorID, std::optional<QString>(ids.at(index + 1)),
+    if (*index + 1 < m_rows.size())
+        m_changes.assign(m_cursorID, std::optional<QString>(m_rows.at(*index + 1).id),
                          &DiskSpaceModel::cursorIDChanged);
     m_changes.announce();
 }
@@ -445,6 +479,7 @@ void DiskSpaceModel::removeTrashed(const QList<FileURL> &urls)
     const std::optional<QString> previousCursor = m_cursorID;
     m_items.removeIf([&](const DiskSpaceItem &item) { return removed.contains(item.id); });
     m_changes.markChanged(&DiskSpaceModel::itemsChanged);
+    updateRows();
     m_selectedIDs.subtract(removed);
     m_changes.markChanged(&DiskSpaceModel::selectedIDsChanged);
     rebuildSummary();

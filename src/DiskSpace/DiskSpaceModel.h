@@ -12,6 +12,7 @@
 
 #include <QCollator>
 #include <QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -73,11 +74,15 @@ public:
     // The ids of the marked items (never "..").
     [[nodiscard]] const QSet<QString> &selectedIDs() const noexcept { return m_selectedIDs; }
 
-    // Derived on every read.
+    // Derived.
     // The path of directory(), without a trailing "/" (the root stays "/").
     [[nodiscard]] QString directoryPath() const;
-    // The parent row ".." when there is a folder to go back to, then one row per item.
-    [[nodiscard]] QList<DiskSpaceEntry> rows() const;
+    // The parent row ".." when there is a folder to go back to, then one row per item. Kept
+    // in step with the items and announced by rowsChanged, before the cursor moves into them;
+    // the reference stays valid until the next change of the model.
+    [[nodiscard]] const QList<DiskSpaceEntry> &rows() const noexcept { return m_rows; }
+    // The position in rows() of the row with that id.
+    [[nodiscard]] std::optional<qsizetype> rowIndex(const QString &id) const;
     // The finished run listed a folder without children.
     [[nodiscard]] bool showsEmptyFolder() const;
     // What Delete removes: the marked items or else the cursor's item, in list order; never the
@@ -113,6 +118,7 @@ public:
 Q_SIGNALS:
     void directoryChanged();
     void itemsChanged();
+    void rowsChanged();
     void progressChanged();
     void summaryChanged();
     void isCalculatingChanged();
@@ -137,6 +143,9 @@ private:
     void finishRun();
     void show(const FileURL &directory, std::optional<QString> restoring);
     void toggleSelectionAndAdvance();
+    // Derives the rows again from the items and the navigation stack; marks rowsChanged when
+    // they differ.
+    void updateRows();
     [[nodiscard]] QList<QString> rowIDs() const;
     [[nodiscard]] static std::optional<QString>
     cursorAfterRemoval(const QList<QString> &previousIDs,
@@ -153,6 +162,11 @@ private:
 
     FileURL m_directory;
     QList<DiskSpaceItem> m_items;
+    QList<DiskSpaceEntry> m_rows;
+    // Made again on the first look-up after the rows changed: while a scan inserts items one by
+    // one, nobody looks.
+    mutable QHash<QString, qsizetype> m_rowIndex;
+    mutable bool m_rowIndexIsStale = false;
     DiskSpaceProgress m_progress;
     DiskSpaceSummary m_summary;
     bool m_isCalculating = false;

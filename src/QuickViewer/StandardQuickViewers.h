@@ -11,6 +11,9 @@ namespace Bifold {
 // QuickViewerCatalog::standard() holds exactly these viewers in this order (a debug build checks
 // that); a new viewer is added to both in its place.
 inline constexpr std::array standardQuickViewerKinds{
+    QuickViewerKind::markdown,
+    QuickViewerKind::csv,
+    QuickViewerKind::xml,
     QuickViewerKind::text,
 };
 

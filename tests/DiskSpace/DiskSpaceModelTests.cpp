@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -41,7 +42,10 @@ struct ScriptedScan
     {
         return [runs = runs](const FileURL &directory,
                              std::shared_ptr<DiskSpaceCancellation> cancellation) {
-            auto [stream, continuation] = AsyncStream<DiskSpaceEvent>::make();
+            // On a frozen clock the model takes everything delivered in one turn, however slow
+            // the machine, so that deliver() can be followed by expectations.
+            auto [stream, continuation] = AsyncStream<DiskSpaceEvent>::make(
+                [] { return AsyncStream<DiskSpaceEvent>::TimePoint(); });
             runs->push_back(Run{directory, std::move(cancellation), continuation});
             return std::move(stream);
         };
@@ -580,6 +584,63 @@ TEST(DiskSpaceModel, RemovingItemsMovesTheCursorToTheNearestRemainingRow)
         EXPECT_EQ(model.summary().byteCount, remaining);
         EXPECT_EQ(model.selectedIDs().contains(path(u"a"_qs)), !row.removed.contains(u"a"_qs));
     }
+}
+
+TEST(DiskSpaceModel, RowsFollowTheItemsAndTheStackAndAreAnnouncedBeforeTheCursor)
+{
+    ScriptedScan scripted;
+    DiskSpaceModel model(FileURL::fromPath(root), scripted.scan());
+    QStringList announced;
+    QObject::connect(&model, &DiskSpaceModel::rowsChanged, &model,
+                     [&] { announced.append(u"rows"_qs); });
+    QObject::connect(&model, &DiskSpaceModel::cursorIDChanged, &model,
+                     [&] { announced.append(u"cursor"_qs); });
+    const QString sub = id(u"sub"_qs);
+    const QString x = subID(u"x"_qs);
+
+    struct Step
+    {
+        const char *name;
+        std::function<void()> run;
+        QStringList expectedRows;
+        QStringList expectedAnnouncements;
+    };
+    const Step steps[] = {
+        {"items arrive",
+         [&] { runScripted(model, scripted, {item(u"a"_qs, 10), item(u"sub"_qs, 30, true)}); },
+         {sub, id(u"a"_qs)},
+         {u"rows"_qs, u"cursor"_qs, u"rows"_qs}},
+        {"a folder is opened",
+         [&] {
+             model.setCursorID(sub);
+             announced.clear();
+             model.openCursor();
+         },
+         {u".."_qs},
+         {u"rows"_qs, u"cursor"_qs}},
+        {"its items arrive",
+         [&] { runScripted(model, scripted, {item(sub, u"x"_qs, 5)}); },
+         {u".."_qs, x},
+         {u"rows"_qs, u"cursor"_qs}},
+        {"an item is removed",
+         [&] { model.removeTrashed({FileURL::fromPath(x)}); },
+         {u".."_qs},
+         {u"rows"_qs, u"cursor"_qs}},
+        {"the report goes back",
+         [&] { model.backspaceKeyPressed(); },
+         {},
+         {u"rows"_qs, u"cursor"_qs}},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        announced.clear();
+        step.run();
+        EXPECT_EQ(rowIDs(model), step.expectedRows);
+        EXPECT_EQ(announced, step.expectedAnnouncements);
+        for (qsizetype i = 0; i < model.rows().size(); ++i)
+            EXPECT_EQ(model.rowIndex(model.rows().at(i).id), i);
+    }
+    EXPECT_EQ(model.rowIndex(x), std::nullopt);
 }
 
 TEST(DiskSpaceModel, ItemsRemovedBeforeTheyArriveStayAway)

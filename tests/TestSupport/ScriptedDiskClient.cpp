@@ -27,6 +27,11 @@ struct HeldCall
 
 using Operation = ScriptedDiskClient::Operation;
 
+QString sourceKey(Operation operation, const FileURL &source)
+{
+    return QString::number(static_cast<int>(operation)) + u':' + source.path();
+}
+
 } // namespace
 
 struct ScriptedDiskClient::State
@@ -34,6 +39,9 @@ struct ScriptedDiskClient::State
     QHash<PanelLocation, ListingSnapshot> listings;
     std::function<bool(const SearchHit &)> keeps = [](const SearchHit &) { return true; };
     QHash<Operation, std::exception_ptr> failures;
+    // Keyed by sourceKey(operation, source).
+    QHash<QString, std::exception_ptr> sourceFailures;
+    QList<FileURL> otherVolumeSources;
     QSet<Operation> holding;
     QList<std::shared_ptr<HeldCall>> held;
     QList<Call> calls;
@@ -45,6 +53,8 @@ struct ScriptedDiskClient::State
     QCoro::Task<> admit(Call call)
     {
         const Operation operation = call.operation;
+        const std::exception_ptr scripted =
+            sourceFailures.value(sourceKey(operation, call.source), failures.value(operation));
         calls.append(call);
         std::exception_ptr error;
         if (holding.contains(operation)) {
@@ -57,7 +67,7 @@ struct ScriptedDiskClient::State
             error = reply.error;
         }
         if (!error)
-            error = failures.value(operation);
+            error = scripted;
         if (error)
             std::rethrow_exception(error);
     }
@@ -66,7 +76,11 @@ struct ScriptedDiskClient::State
     {
         const auto found = listings.constFind(location);
         if (found == listings.cend()) {
-            ADD_FAILURE() << "no listing scripted for the requested location";
+            const FileURL *folder = location.directoryURL();
+            ADD_FAILURE() << "no listing scripted for the requested location "
+                          << (folder                 ? folder->path().toStdString()
+                              : location.isVolumes() ? "(volumes)"
+                                                     : "(search)");
             return {};
         }
         return *found;
@@ -116,6 +130,21 @@ QCoro::Task<void> answer(StatePointer state, Call call)
     co_await state->admit(std::move(call));
 }
 
+QCoro::Task<QList<FileURL>> crossVolume(StatePointer state, QList<FileURL> sources,
+                                        FileURL destination, std::stop_token stop)
+{
+    Call call = makeCall(Operation::crossVolumeSources, std::move(stop));
+    call.sources = sources;
+    call.destination = std::move(destination);
+    co_await state->admit(std::move(call));
+    QList<FileURL> elsewhere;
+    for (const FileURL &source : sources) {
+        if (state->otherVolumeSources.contains(source))
+            elsewhere.append(source);
+    }
+    co_return elsewhere;
+}
+
 // A transfer operation of the client: records source, destination and session.
 auto transfer(const StatePointer &state, Operation operation)
 {
@@ -159,6 +188,33 @@ DiskClient ScriptedDiskClient::client() const
         call.source = std::move(item);
         return answer(state, std::move(call));
     };
+    const auto named = [state = m_state](Operation operation) {
+        return [state, operation](QString name, FileURL parent, std::stop_token stop) {
+            Call call = makeCall(operation, std::move(stop));
+            call.source = std::move(parent);
+            call.text = std::move(name);
+            return answer(state, std::move(call));
+        };
+    };
+    client.createDirectory = named(Operation::createDirectory);
+    client.createFile = named(Operation::createFile);
+    client.rename = [state = m_state](FileURL item, QString name, std::stop_token stop) {
+        Call call = makeCall(Operation::rename, std::move(stop));
+        call.source = std::move(item);
+        call.text = std::move(name);
+        return answer(state, std::move(call));
+    };
+    client.crossVolumeSources = [state = m_state](QList<FileURL> sources, FileURL destination,
+                                                  std::stop_token stop) {
+        return crossVolume(state, std::move(sources), std::move(destination), std::move(stop));
+    };
+    client.measureCopy = [state = m_state](QList<FileURL> sources, DiskClient::Session session,
+                                           std::stop_token stop) {
+        Call call = makeCall(Operation::measureCopy, std::move(stop));
+        call.sources = std::move(sources);
+        call.session = std::move(session);
+        return answer(state, std::move(call));
+    };
     client.search = [state = m_state](SearchRequest request) {
         auto [stream, producer] = AsyncStream<SearchEvent>::make();
         state->searchRequests.append(std::move(request));
@@ -186,11 +242,27 @@ void ScriptedDiskClient::setFailure(Operation operation, std::exception_ptr erro
         m_state->failures.remove(operation);
 }
 
+void ScriptedDiskClient::setFailure(Operation operation, const FileURL &source,
+                                    std::exception_ptr error)
+{
+    if (error)
+        m_state->sourceFailures.insert(sourceKey(operation, source), std::move(error));
+    else
+        m_state->sourceFailures.remove(sourceKey(operation, source));
+}
+
+void ScriptedDiskClient::setOtherVolumeSources(QList<FileURL> sources)
+{
+    m_state->otherVolumeSources = std::move(sources);
+}
+
 void ScriptedDiskClient::hold(bool holding)
 {
     for (const Operation operation :
          {Operation::load, Operation::refreshSearchHits, Operation::writeText, Operation::copy,
-          Operation::copyReplacing, Operation::move, Operation::moveReplacing, Operation::trash})
+          Operation::copyReplacing, Operation::move, Operation::moveReplacing, Operation::trash,
+          Operation::crossVolumeSources, Operation::measureCopy, Operation::rename,
+          Operation::createDirectory, Operation::createFile})
         hold(operation, holding);
 }
 

@@ -18,7 +18,10 @@ namespace Bifold::Testing {
 // - a load answers with the listing set for its location (a test failure when none is set);
 // - refreshing search hits keeps the hits that the refresh rule keeps (all by default);
 // - writeText, copy, copyReplacing, move, moveReplacing and trash succeed, or fail with the
-//   error set for their operation;
+//   error set for their operation or for that operation on that source (a conflict, say);
+// - crossVolumeSources answers the sources set as lying on another volume, in their order;
+// - measureCopy succeeds, or fails with the error set for it;
+// - rename, createDirectory and createFile succeed or fail likewise (they change nothing);
 // - search returns a stream whose producing end the test holds and feeds.
 // While an operation is held, each of its calls waits until the test releases it (answered as
 // above) or fails it, in any order; the caller resumes from the event loop. Every call is
@@ -35,7 +38,12 @@ public:
         copyReplacing,
         move,
         moveReplacing,
-        trash
+        trash,
+        crossVolumeSources,
+        measureCopy,
+        rename,
+        createDirectory,
+        createFile
     };
 
     // One call as the client received it; the fields its operation has no use for stay empty.
@@ -44,13 +52,17 @@ public:
         Operation operation = Operation::load;
         // load and refreshSearchHits: the location loaded or the search listing refreshed.
         std::optional<PanelLocation> location;
-        // The file written, the item trashed, or the item copied or moved.
+        // The file written, the item trashed, renamed, copied or moved, or the folder in which
+        // createDirectory and createFile make their item.
         FileURL source;
-        // copy and move: the destination folder.
+        // copy, move and crossVolumeSources: the destination folder.
         FileURL destination;
-        // writeText: the text written.
+        // crossVolumeSources and measureCopy: the items asked about or counted.
+        QList<FileURL> sources;
+        // writeText: the text written; rename, createDirectory and createFile: the name.
         QString text;
-        // copy and move: the caller's session, for a test that reports progress into it.
+        // copy, move and measureCopy: the caller's session, for a test that reports progress
+        // into it.
         DiskClient::Session session;
         std::stop_token stop;
     };
@@ -64,6 +76,10 @@ public:
     // Later calls of the operation that are not failed by the test fail with error; nullptr
     // lets them succeed again.
     void setFailure(Operation operation, std::exception_ptr error);
+    // The same for the calls of the operation on one source only; it wins over the above.
+    void setFailure(Operation operation, const FileURL &source, std::exception_ptr error);
+    // The sources that crossVolumeSources reports as lying on another volume.
+    void setOtherVolumeSources(QList<FileURL> sources);
 
     // Holds every operation, or lets each call be answered at once.
     void hold(bool holding);

@@ -25,9 +25,9 @@ void makeParents(const QByteArray &path)
 
 } // namespace
 
-TestTree::TestTree(std::initializer_list<const char *> paths)
+TestTree::TestTree(std::initializer_list<const char *> paths, const char *parent)
 {
-    QByteArray base = testHome().toUtf8();
+    QByteArray base = parent != nullptr ? QByteArray(parent) : testHome().toUtf8();
     if (base.isEmpty())
         base = "/tmp";
     QByteArray pattern = base + "/tree-XXXXXX";

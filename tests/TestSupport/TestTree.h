@@ -33,7 +33,9 @@ void removeTree(const QByteArray &path);
 class TestTree
 {
 public:
-    explicit TestTree(std::initializer_list<const char *> paths = {});
+    // The tree is made in parent when one is given (such as "/dev/shm", another volume), else
+    // in the test home.
+    explicit TestTree(std::initializer_list<const char *> paths = {}, const char *parent = nullptr);
     ~TestTree();
 
     TestTree(const TestTree &) = delete;

@@ -10,6 +10,7 @@ Dependencies Dependencies::live()
     dependencies.context = Context::live;
     dependencies.diskClient = DiskClient::live();
     dependencies.workspaceClient = WorkspaceClient::live();
+    dependencies.userDefaults = UserDefaults::live();
     return dependencies;
 }
 
@@ -19,6 +20,7 @@ Dependencies Dependencies::preview()
     dependencies.context = Context::preview;
     dependencies.diskClient = DiskClient::preview();
     dependencies.workspaceClient = WorkspaceClient::preview();
+    dependencies.userDefaults = UserDefaults::inMemory();
     return dependencies;
 }
 
@@ -28,6 +30,7 @@ Dependencies Dependencies::test()
     dependencies.context = Context::test;
     dependencies.diskClient = DiskClient::test();
     dependencies.workspaceClient = WorkspaceClient::test();
+    dependencies.userDefaults = UserDefaults::inMemory();
     return dependencies;
 }
 

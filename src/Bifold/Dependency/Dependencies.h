@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Bifold/Dependency/DiskClient.h"
+#include "Bifold/Dependency/UserDefaults.h"
 #include "Bifold/Dependency/WorkspaceClient.h"
 
 #include <any>
@@ -25,6 +26,7 @@ struct Dependencies
     Context context = Context::live;
     DiskClient diskClient;
     WorkspaceClient workspaceClient;
+    UserDefaults userDefaults;
 
     // The program's database, installed once at start-up by bootstrapDatabase(); empty before.
     std::shared_ptr<DatabasePool> defaultDatabase;

@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QTimer>
 
+#include <chrono>
 #include <coroutine>
 #include <deque>
 #include <exception>
@@ -26,8 +28,20 @@ namespace Bifold {
 // When the consumer lets go (destroys the stream or calls cancel()) or its stop token fires,
 // the stream terminates: further sends are dropped and the termination callback runs once, so
 // the producer can stop. The callback also runs once when the producer finishes.
+//
+// A consumer never holds the event loop for long, however fast the producer: buffered values
+// are taken at once for one time slice, measured from the moment the consumer last resumed
+// from the event loop; after that next() resumes through the event loop once, so input and
+// painting go on while a long buffer drains.
 template <typename T> class AsyncStream
 {
+public:
+    using TimePoint = std::chrono::steady_clock::time_point;
+    // The clock the time slices are measured on; tests pass their own to make().
+    using Clock = std::function<TimePoint()>;
+    static constexpr std::chrono::milliseconds timeSlice{8};
+
+private:
     struct State
     {
         std::mutex mutex;
@@ -37,6 +51,10 @@ template <typename T> class AsyncStream
         std::exception_ptr error;
         std::function<void()> onTermination;
         std::coroutine_handle<> waiter;
+
+        // Read and written by the consumer alone, so not guarded by the mutex.
+        Clock clock;
+        std::optional<TimePoint> sliceStart;
     };
 
 public:
@@ -110,9 +128,10 @@ public:
         std::shared_ptr<State> m_state;
     };
 
-    [[nodiscard]] static std::pair<AsyncStream, Continuation> make()
+    [[nodiscard]] static std::pair<AsyncStream, Continuation> make(Clock clock = {})
     {
         auto state = std::make_shared<State>();
+        state->clock = clock ? std::move(clock) : Clock(&std::chrono::steady_clock::now);
         return {AsyncStream(state), Continuation(state)};
     }
 
@@ -146,16 +165,35 @@ public:
 
         bool await_ready()
         {
-            const std::lock_guard lock(m_state->mutex);
-            return isReady();
+            bool hasValue = false;
+            {
+                const std::lock_guard lock(m_state->mutex);
+                if (!isReady())
+                    return false;
+                hasValue = !m_state->buffer.empty();
+            }
+            // A buffered value waits for the next turn of the event loop once the slice is
+            // used up; the end and a stop are answered at once.
+            if (hasValue && !m_stop.stop_requested() && sliceIsUsedUp()) {
+                m_yielding = true;
+                return false;
+            }
+            return true;
         }
 
         bool await_suspend(std::coroutine_handle<> handle)
         {
+            m_resumesFromEventLoop = true;
+            if (m_yielding) {
+                AsyncStream::resumeAfterTimers(handle);
+                return true;
+            }
             {
                 const std::lock_guard lock(m_state->mutex);
-                if (isReady())
+                if (isReady()) {
+                    m_resumesFromEventLoop = false;
                     return false;
+                }
                 m_state->waiter = handle;
             }
             if (m_stop.stop_possible()) {
@@ -175,6 +213,9 @@ public:
         std::optional<T> await_resume()
         {
             m_stopCallback.reset();
+            // The event loop has had its turn: a new slice begins.
+            if (m_resumesFromEventLoop || !m_state->sliceStart)
+                m_state->sliceStart = m_state->clock();
             if (m_stop.stop_requested()) {
                 AsyncStream::terminate(*m_state);
                 return std::nullopt;
@@ -201,8 +242,15 @@ public:
             return !m_state->buffer.empty() || m_state->finished || m_stop.stop_requested();
         }
 
+        bool sliceIsUsedUp() const
+        {
+            return m_state->sliceStart && m_state->clock() - *m_state->sliceStart >= timeSlice;
+        }
+
         std::shared_ptr<State> m_state;
         std::stop_token m_stop;
+        bool m_yielding = false;
+        bool m_resumesFromEventLoop = false;
         std::optional<std::stop_callback<std::function<void()>>> m_stopCallback;
     };
 
@@ -256,6 +304,20 @@ private:
             return;
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+    }
+
+    // Resumes from the event loop's timers rather than its queue of posted calls: Qt services
+    // due timers (repaints among them) only between rounds of posted calls, so a consumer that
+    // kept posting its own resumption would still hold painting back.
+    static void resumeAfterTimers(std::coroutine_handle<> handle)
+    {
+        auto *timer = new QTimer(QCoreApplication::instance());
+        timer->setSingleShot(true);
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, handle] {
+            timer->deleteLater();
+            handle.resume();
+        });
+        timer->start(0);
     }
 
     std::shared_ptr<State> m_state;

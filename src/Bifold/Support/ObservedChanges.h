@@ -54,6 +54,7 @@ public:
     void markChanged(Signal signal) { m_marked |= bit(signal); }
 
     [[nodiscard]] bool hasChanges() const { return m_marked != 0; }
+    [[nodiscard]] bool isMarked(Signal signal) const { return (m_marked & bit(signal)) != 0; }
 
     // Emits the marked signals, each once, in declaration order.
     void announce()

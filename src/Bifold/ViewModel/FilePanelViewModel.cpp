@@ -28,12 +28,6 @@ namespace {
     return FileURL::fromEncodedPath(std::string_view(home.constData(), size_t(home.size())));
 }
 
-[[nodiscard]] bool hasRow(const QList<PanelRow> &rows, const QString &id)
-{
-    return std::any_of(rows.cbegin(), rows.cend(),
-                       [&](const PanelRow &row) { return row.id == id; });
-}
-
 [[nodiscard]] std::optional<QString> fallbackCursor(const QList<PanelRow> &rows)
 {
     for (const PanelRow &row : rows) {
@@ -91,12 +85,17 @@ FilePanelViewModel::FilePanelViewModel(DiskClient diskClient, QObject *parent)
     , m_diskClient(std::move(diskClient))
     , m_changes(this,
                 {&FilePanelViewModel::locationChanged, &FilePanelViewModel::volumesChanged,
-                 &FilePanelViewModel::cursorIDChanged, &FilePanelViewModel::selectedIDsChanged,
-                 &FilePanelViewModel::showsHiddenChanged, &FilePanelViewModel::isLoadingChanged,
-                 &FilePanelViewModel::errorMessageChanged, &FilePanelViewModel::diskSpaceChanged,
+                 &FilePanelViewModel::rowsChanged, &FilePanelViewModel::cursorIDChanged,
+                 &FilePanelViewModel::selectedIDsChanged, &FilePanelViewModel::showsHiddenChanged,
+                 &FilePanelViewModel::isLoadingChanged, &FilePanelViewModel::errorMessageChanged,
+                 &FilePanelViewModel::diskSpaceChanged,
                  &FilePanelViewModel::currentVolumePathChanged})
     , m_location(PanelLocation::directory(homeFolder()))
-{}
+{
+    // Nobody listens yet.
+    updateRows();
+    announce();
+}
 
 FilePanelViewModel::~FilePanelViewModel()
 {
@@ -106,13 +105,13 @@ FilePanelViewModel::~FilePanelViewModel()
 void FilePanelViewModel::setCursorID(std::optional<QString> id)
 {
     m_changes.assign(m_cursorID, std::move(id), &FilePanelViewModel::cursorIDChanged);
-    m_changes.announce();
+    announce();
 }
 
 void FilePanelViewModel::setSelectedIDs(QSet<QString> ids)
 {
     m_changes.assign(m_selectedIDs, std::move(ids), &FilePanelViewModel::selectedIDsChanged);
-    m_changes.announce();
+    announce();
 }
 
 void FilePanelViewModel::setDiskSpace(std::shared_ptr<DiskSpaceModel> report)
@@ -120,32 +119,59 @@ void FilePanelViewModel::setDiskSpace(std::shared_ptr<DiskSpaceModel> report)
     // Views rebuild the panel's content on every assignment, so it is always announced.
     m_diskSpace = std::move(report);
     m_changes.markChanged(&FilePanelViewModel::diskSpaceChanged);
+    announce();
+}
+
+void FilePanelViewModel::announce()
+{
+    const bool marksOrRowsChanged = m_changes.isMarked(&FilePanelViewModel::selectedIDsChanged) ||
+                                    m_changes.isMarked(&FilePanelViewModel::rowsChanged);
+    if (!std::exchange(m_marksCounted, false) && marksOrRowsChanged)
+        m_selectionTotals.reset();
     m_changes.announce();
 }
 
-QList<PanelRow> FilePanelViewModel::rows() const
+void FilePanelViewModel::updateRows()
 {
-    QList<PanelRow> result;
+    QList<PanelRow> rows;
     if (m_location.isDirectory()) {
-        result.reserve(m_cachedEntries.size() + 1);
-        result.append(PanelRow::parent());
+        rows.reserve(m_cachedEntries.size() + 1);
+        rows.append(PanelRow::parent());
         for (const DirectoryItem &entry : m_cachedEntries) {
             if (m_showsHidden || !isHiddenName(entry.name))
-                result.append(PanelRow::fromEntry(entry));
+                rows.append(PanelRow::fromEntry(entry));
         }
     } else if (const SearchListing *listing = m_location.searchListing()) {
-        result.reserve(listing->hits.size() + 1);
-        result.append(PanelRow::parent());
+        rows.reserve(listing->hits.size() + 1);
+        rows.append(PanelRow::parent());
         for (const SearchHit &hit : listing->hits) {
             if (m_showsHidden || !isHiddenName(hit.name))
-                result.append(PanelRow::fromHit(hit));
+                rows.append(PanelRow::fromHit(hit));
         }
     } else {
-        result.reserve(m_volumes.size());
+        rows.reserve(m_volumes.size());
         for (const VolumeItem &volume : m_volumes)
-            result.append(PanelRow::fromVolume(volume));
+            rows.append(PanelRow::fromVolume(volume));
     }
-    return result;
+    // A reload of an unchanged folder gives equal rows; the table then keeps its state.
+    if (rows == m_rows)
+        return;
+    m_rows = std::move(rows);
+    m_rowIndex.clear();
+    m_rowIndex.reserve(m_rows.size());
+    // Backwards, so that of two rows with one id the first is found, as a search from the top
+    // would find it.
+    for (qsizetype i = m_rows.size() - 1; i >= 0; --i)
+        m_rowIndex.insert(m_rows.at(i).id, i);
+    m_changes.markChanged(&FilePanelViewModel::rowsChanged);
+}
+
+std::optional<qsizetype> FilePanelViewModel::rowIndex(const QString &id) const
+{
+    const auto found = m_rowIndex.constFind(id);
+    if (found == m_rowIndex.cend())
+        return std::nullopt;
+    return found.value();
 }
 
 QCoro::Task<> FilePanelViewModel::reload(CursorAnchor anchor,
@@ -183,15 +209,14 @@ QCoro::Task<> FilePanelViewModel::reload(CursorAnchor anchor,
     // Only an empty or unread listing gives way to the progress indicator; a navigation keeps
     // the old rows on screen until the new ones arrive.
     if (!isNavigation) {
-        const QList<PanelRow> current = rows();
         const bool onlyParent =
-            std::all_of(current.cbegin(), current.cend(),
+            std::all_of(m_rows.cbegin(), m_rows.cend(),
                         [](const PanelRow &row) { return row.kind == PanelRow::Kind::parent; });
         if (onlyParent) {
             m_changes.assign(m_isLoading, true, &FilePanelViewModel::isLoadingChanged);
             m_changes.assign(m_errorMessage, std::optional<QString>(),
                              &FilePanelViewModel::errorMessageChanged);
-            m_changes.announce();
+            announce();
         }
     }
 
@@ -252,9 +277,10 @@ void FilePanelViewModel::apply(ListingSnapshot snapshot, const PanelLocation &ta
     m_changes.assign(m_errorMessage, std::move(snapshot.errorMessage),
                      &FilePanelViewModel::errorMessageChanged);
     m_changes.assign(m_isLoading, false, &FilePanelViewModel::isLoadingChanged);
+    updateRows();
     pruneSelection();
     m_changes.assign(m_cursorID, cursor(anchor), &FilePanelViewModel::cursorIDChanged);
-    m_changes.announce();
+    announce();
 }
 
 void FilePanelViewModel::applyFailure(const QString &description, const PanelLocation &target,
@@ -271,9 +297,10 @@ void FilePanelViewModel::applyFailure(const QString &description, const PanelLoc
     m_changes.assign(m_errorMessage, std::optional<QString>(description),
                      &FilePanelViewModel::errorMessageChanged);
     m_changes.assign(m_isLoading, false, &FilePanelViewModel::isLoadingChanged);
+    updateRows();
     pruneSelection();
     m_changes.assign(m_cursorID, cursor(anchor), &FilePanelViewModel::cursorIDChanged);
-    m_changes.announce();
+    announce();
 }
 
 void FilePanelViewModel::applyRefreshedHits(QList<SearchHit> hits, const CursorAnchor &anchor)
@@ -286,9 +313,10 @@ void FilePanelViewModel::applyRefreshedHits(QList<SearchHit> hits, const CursorA
     refreshed.hits = std::move(hits);
     m_changes.assign(m_location, PanelLocation::search(std::move(refreshed)),
                      &FilePanelViewModel::locationChanged);
+    updateRows();
     pruneSelection();
     m_changes.assign(m_cursorID, cursor(anchor), &FilePanelViewModel::cursorIDChanged);
-    m_changes.announce();
+    announce();
 }
 
 void FilePanelViewModel::pruneSelection()
@@ -314,25 +342,25 @@ void FilePanelViewModel::pruneSelection()
 
 std::optional<QString> FilePanelViewModel::cursor(const CursorAnchor &anchor) const
 {
-    const QList<PanelRow> current = rows();
+    const auto hasRow = [this](const QString &id) { return m_rowIndex.contains(id); };
     const auto keptCursor = [&]() -> std::optional<QString> {
-        if (m_cursorID && hasRow(current, *m_cursorID))
+        if (m_cursorID && hasRow(*m_cursorID))
             return m_cursorID;
-        return fallbackCursor(current);
+        return fallbackCursor(m_rows);
     };
     switch (anchor.kind()) {
     case CursorAnchor::Case::id:
-        return hasRow(current, anchor.name()) ? anchor.name() : fallbackCursor(current);
+        return hasRow(anchor.name()) ? anchor.name() : fallbackCursor(m_rows);
     case CursorAnchor::Case::preferred:
-        return hasRow(current, anchor.name()) ? anchor.name() : keptCursor();
+        return hasRow(anchor.name()) ? anchor.name() : keptCursor();
     case CursorAnchor::Case::besideRemoval:
-        return cursorBesideRemoval(anchor.previousIDs(), anchor.previousCursor(), current);
+        return cursorBesideRemoval(anchor.previousIDs(), anchor.previousCursor(), m_rows);
     case CursorAnchor::Case::keep:
         return keptCursor();
     case CursorAnchor::Case::top:
-        return fallbackCursor(current);
+        return fallbackCursor(m_rows);
     }
-    return fallbackCursor(current);
+    return fallbackCursor(m_rows);
 }
 
 std::optional<QString>
@@ -368,13 +396,9 @@ void FilePanelViewModel::moveCursorDown()
 {
     if (!m_cursorID)
         return;
-    const QList<PanelRow> current = rows();
-    for (qsizetype k = 0; k < current.size(); ++k) {
-        if (current[k].id == *m_cursorID) {
-            const qsizetype next = std::min(k + 1, current.size() - 1);
-            setCursorID(current[next].id);
-            return;
-        }
+    if (const std::optional<qsizetype> k = rowIndex(*m_cursorID)) {
+        const qsizetype next = std::min(*k + 1, m_rows.size() - 1);
+        setCursorID(m_rows.at(next).id);
     }
 }
 

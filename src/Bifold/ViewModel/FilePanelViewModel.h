@@ -13,6 +13,7 @@
 #include "Bifold/Support/ObservedChanges.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -35,8 +36,9 @@ class DiskSpaceModel;
 // Every observed field has a change signal that fires only when a whole new value differs from
 // the old one, with three exceptions that always fire: every assignment of diskSpace, the
 // hidden-files toggle, and every in-place change of the marks (pruning after a load, a rename,
-// the selection commands). The rows are derived on each read; they change without a signal of
-// their own only through a load, which always ends by announcing selectedIDsChanged.
+// the selection commands). The rows are kept with an index by id and rebuilt only where they
+// can change (a load, search results, a rename, the hidden-files switch); rowsChanged is
+// announced before cursorIDChanged, so the cursor is always placed in the new rows.
 //
 // The disk is read only through reload(). Each request takes the next generation number and
 // only the newest one's result is applied, so a later navigation always wins; a navigation's
@@ -138,9 +140,12 @@ public:
         return m_currentVolumePath;
     }
 
-    // The rows of the table, derived on each read: ".." then the folder's entries or the
-    // listing's hits (names beginning with "." left out unless showsHidden), or the volumes.
-    [[nodiscard]] QList<PanelRow> rows() const;
+    // The rows of the table: ".." then the folder's entries or the listing's hits (names
+    // beginning with "." left out unless showsHidden), or the volumes. The reference stays
+    // valid until the next change of the model.
+    [[nodiscard]] const QList<PanelRow> &rows() const noexcept { return m_rows; }
+    // The position in rows() of the row with that id.
+    [[nodiscard]] std::optional<qsizetype> rowIndex(const QString &id) const;
 
     // Loading. The one way a listing reaches the panel; never fails. With `presenting` the call
     // is a navigation to that location. A triggered `stop` makes the request's result dropped.
@@ -226,6 +231,7 @@ public:
 Q_SIGNALS:
     void locationChanged();
     void volumesChanged();
+    void rowsChanged();
     void cursorIDChanged();
     void selectedIDsChanged();
     void showsHiddenChanged();
@@ -235,11 +241,24 @@ Q_SIGNALS:
     void currentVolumePathChanged();
 
 private:
+    // What the selection status counts: the marked rows and the sizes of the marked files.
+    struct SelectionTotals
+    {
+        qsizetype count = 0;
+        qsizetype sizedFiles = 0;
+        // Stops at the largest value instead of wrapping around.
+        int64_t bytes = 0;
+    };
+    enum class Mark { added, removed };
+
     [[nodiscard]] bool isCurrentRequest(int64_t request, const std::stop_token &stop);
     void apply(ListingSnapshot snapshot, const PanelLocation &target, const CursorAnchor &anchor);
     void applyFailure(const QString &description, const PanelLocation &target,
                       const CursorAnchor &anchor);
     void applyRefreshedHits(QList<SearchHit> hits, const CursorAnchor &anchor);
+    // Derives the rows again from the location, the entries, the volumes and the hidden-files
+    // switch; marks rowsChanged when they differ.
+    void updateRows();
     void pruneSelection();
     [[nodiscard]] std::optional<QString> cursor(const CursorAnchor &anchor) const;
     [[nodiscard]] static std::optional<QString>
@@ -250,6 +269,12 @@ private:
 
     [[nodiscard]] bool isVolumeRoot() const;
     void toggleSelectionAndAdvance();
+    [[nodiscard]] const SelectionTotals &selectionTotals() const;
+    // Follows one mark of a visible row in the totals, so that they need not be counted again.
+    void countMark(const PanelRow &row, Mark mark);
+    // Announces the marked changes; a change of the marks or the rows that the totals did not
+    // follow drops them.
+    void announce();
     [[nodiscard]] QSet<QString> visibleSelectableIDs() const;
     [[nodiscard]] QList<QString> directoryTransferNames() const;
     [[nodiscard]] std::optional<MoveGroup> selectedMoveGroup(const PanelRow &row) const;
@@ -272,6 +297,12 @@ private:
     std::optional<QString> m_currentVolumePath;
 
     QList<DirectoryItem> m_cachedEntries;
+    QList<PanelRow> m_rows;
+    QHash<QString, qsizetype> m_rowIndex;
+    // Counted when first asked for after a change of the marks or the rows.
+    mutable std::optional<SelectionTotals> m_selectionTotals;
+    // The unannounced change of the marks is already counted into m_selectionTotals.
+    bool m_marksCounted = false;
     int64_t m_generation = 0;
     std::optional<PanelLocation> m_pendingLocation;
     bool m_pendingNavigation = false;

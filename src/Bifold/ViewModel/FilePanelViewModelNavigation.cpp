@@ -107,21 +107,19 @@ QCoro::Task<> FilePanelViewModel::returnKeyPressed()
 {
     if (!m_cursorID)
         co_return;
-    const QList<PanelRow> current = rows();
-    const auto found = std::find_if(current.cbegin(), current.cend(),
-                                    [&](const PanelRow &row) { return row.id == *m_cursorID; });
-    if (found == current.cend())
+    const std::optional<qsizetype> index = rowIndex(*m_cursorID);
+    if (!index)
         co_return;
-    const PanelRow row = *found;
+    // A copy: opening changes the rows.
+    const PanelRow row = m_rows.at(*index);
     co_await open(row);
 }
 
 QCoro::Task<> FilePanelViewModel::refreshAfterRemoval()
 {
     QList<QString> previousIDs;
-    const QList<PanelRow> current = rows();
-    previousIDs.reserve(current.size());
-    for (const PanelRow &row : current)
+    previousIDs.reserve(m_rows.size());
+    for (const PanelRow &row : std::as_const(m_rows))
         previousIDs.append(row.id);
     co_await reload(CursorAnchor::besideRemoval(std::move(previousIDs), m_cursorID));
 }
@@ -139,29 +137,24 @@ QString FilePanelViewModel::pathText() const
 
 bool FilePanelViewModel::showsProgress() const
 {
-    return m_isLoading && onlyParentRows(rows());
+    return m_isLoading && onlyParentRows(m_rows);
 }
 
 bool FilePanelViewModel::showsEmptyFolder() const
 {
-    return !m_isLoading && !m_errorMessage && m_location.isDirectory() && onlyParentRows(rows());
+    return !m_isLoading && !m_errorMessage && m_location.isDirectory() && onlyParentRows(m_rows);
 }
 
 void FilePanelViewModel::showHiddenButtonTapped()
 {
     m_showsHidden = !m_showsHidden;
     m_changes.markChanged(&FilePanelViewModel::showsHiddenChanged);
+    updateRows();
     // A cursor on an entry that is now hidden moves to the first visible row.
-    if (m_cursorID) {
-        const QList<PanelRow> current = rows();
-        const bool visible =
-            std::any_of(current.cbegin(), current.cend(),
-                        [&](const PanelRow &row) { return row.id == *m_cursorID; });
-        if (!visible)
-            m_changes.assign(m_cursorID, cursor(CursorAnchor::top()),
-                             &FilePanelViewModel::cursorIDChanged);
-    }
-    m_changes.announce();
+    if (m_cursorID && !rowIndex(*m_cursorID))
+        m_changes.assign(m_cursorID, cursor(CursorAnchor::top()),
+                         &FilePanelViewModel::cursorIDChanged);
+    announce();
 }
 
 void FilePanelViewModel::showSearchResults(QString pattern, QList<SearchHit> hits)
@@ -183,10 +176,11 @@ void FilePanelViewModel::showSearchResults(QString pattern, QList<SearchHit> hit
         m_changes.assign(m_errorMessage, std::optional<QString>(),
                          &FilePanelViewModel::errorMessageChanged);
         m_changes.assign(m_isLoading, false, &FilePanelViewModel::isLoadingChanged);
+        updateRows();
         m_changes.assign(m_cursorID, cursor(CursorAnchor::top()),
                          &FilePanelViewModel::cursorIDChanged);
     }
-    m_changes.announce();
+    announce();
 }
 
 void FilePanelViewModel::retargetRename(const FileURL &item, const QString &name)
@@ -216,9 +210,11 @@ void FilePanelViewModel::retargetRename(const FileURL &item, const QString &name
             newIDs.insert(oldID, hit.id());
             changed = true;
         }
-        if (changed)
+        if (changed) {
             m_changes.assign(m_location, PanelLocation::search(std::move(listing)),
                              &FilePanelViewModel::locationChanged);
+            updateRows();
+        }
         if (!newIDs.isEmpty()) {
             QSet<QString> selection;
             selection.reserve(m_selectedIDs.size());
@@ -230,7 +226,7 @@ void FilePanelViewModel::retargetRename(const FileURL &item, const QString &name
                 m_changes.assign(m_cursorID, std::optional<QString>(newIDs.value(*m_cursorID)),
                                  &FilePanelViewModel::cursorIDChanged);
         }
-        m_changes.announce();
+        announce();
         return;
     }
 
@@ -250,7 +246,7 @@ void FilePanelViewModel::retargetRename(const FileURL &item, const QString &name
         m_changes.assign(m_location, PanelLocation::directory(FileURL::fromPath(*path)),
                          &FilePanelViewModel::locationChanged);
     }
-    m_changes.announce();
+    announce();
 }
 
 bool FilePanelViewModel::isInside(const VolumeItem &volume) const

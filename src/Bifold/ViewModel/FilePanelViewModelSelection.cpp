@@ -12,23 +12,11 @@
 
 namespace Bifold {
 
-namespace {
-
-[[nodiscard]] qsizetype indexOfRow(const QList<PanelRow> &rows, const QString &id)
-{
-    const auto found =
-        std::find_if(rows.cbegin(), rows.cend(), [&](const PanelRow &row) { return row.id == id; });
-    return found == rows.cend() ? -1 : qsizetype(found - rows.cbegin());
-}
-
-} // namespace
-
 QSet<QString> FilePanelViewModel::visibleSelectableIDs() const
 {
-    const QList<PanelRow> current = rows();
     QSet<QString> ids;
-    ids.reserve(current.size());
-    for (const PanelRow &row : current) {
+    ids.reserve(m_rows.size());
+    for (const PanelRow &row : std::as_const(m_rows)) {
         if (row.kind != PanelRow::Kind::parent)
             ids.insert(row.id);
     }
@@ -43,7 +31,7 @@ void FilePanelViewModel::selectAllKeyPressed()
     }
     m_selectedIDs.unite(visibleSelectableIDs());
     m_changes.markChanged(&FilePanelViewModel::selectedIDsChanged);
-    m_changes.announce();
+    announce();
 }
 
 void FilePanelViewModel::invertSelectionKeyPressed()
@@ -58,7 +46,7 @@ void FilePanelViewModel::invertSelectionKeyPressed()
             m_selectedIDs.insert(id);
     }
     m_changes.markChanged(&FilePanelViewModel::selectedIDsChanged);
-    m_changes.announce();
+    announce();
 }
 
 void FilePanelViewModel::spaceKeyPressed()
@@ -92,20 +80,21 @@ void FilePanelViewModel::toggleSelectionAndAdvance()
 {
     if (!m_cursorID)
         return;
-    const QList<PanelRow> current = rows();
-    const qsizetype index = indexOfRow(current, *m_cursorID);
-    if (index < 0)
+    const std::optional<qsizetype> index = rowIndex(*m_cursorID);
+    if (!index)
         return;
-    const PanelRow &row = current[index];
+    const PanelRow &row = m_rows.at(*index);
     if (row.kind == PanelRow::Kind::parent) {
         moveCursorDown();
     } else if (m_selectedIDs.remove(row.id)) {
+        countMark(row, Mark::removed);
         m_changes.markChanged(&FilePanelViewModel::selectedIDsChanged);
-        m_changes.announce();
+        announce();
     } else {
         m_selectedIDs.insert(row.id);
+        countMark(row, Mark::added);
         m_changes.markChanged(&FilePanelViewModel::selectedIDsChanged);
-        m_changes.announce();
+        announce();
         moveCursorDown();
     }
 }
@@ -129,19 +118,18 @@ void FilePanelViewModel::fileDoubleClicked(const PanelRow &row)
 void FilePanelViewModel::rowShiftClicked(const PanelRow &row,
                                          const std::optional<QString> &anchorID)
 {
-    const QList<PanelRow> current = rows();
-    const qsizetype clicked = indexOfRow(current, row.id);
-    const qsizetype anchor = anchorID ? indexOfRow(current, *anchorID) : -1;
-    if (clicked >= 0 && anchor >= 0) {
-        for (qsizetype i = std::min(anchor, clicked); i <= std::max(anchor, clicked); ++i) {
-            if (current[i].kind != PanelRow::Kind::parent)
-                m_selectedIDs.insert(current[i].id);
+    const std::optional<qsizetype> clicked = rowIndex(row.id);
+    const std::optional<qsizetype> anchor = anchorID ? rowIndex(*anchorID) : std::nullopt;
+    if (clicked && anchor) {
+        for (qsizetype i = std::min(*anchor, *clicked); i <= std::max(*anchor, *clicked); ++i) {
+            if (m_rows.at(i).kind != PanelRow::Kind::parent)
+                m_selectedIDs.insert(m_rows.at(i).id);
         }
         m_changes.markChanged(&FilePanelViewModel::selectedIDsChanged);
     }
     m_changes.assign(m_cursorID, std::optional<QString>(row.id),
                      &FilePanelViewModel::cursorIDChanged);
-    m_changes.announce();
+    announce();
 }
 
 void FilePanelViewModel::applyMask(const QString &mask, SelectionMaskMode mode)
@@ -153,7 +141,7 @@ void FilePanelViewModel::applyMask(const QString &mask, SelectionMaskMode mode)
             selecting, [&compiled](const QString &name) { return compiled.matches(name); });
         return;
     }
-    for (const PanelRow &row : rows()) {
+    for (const PanelRow &row : std::as_const(m_rows)) {
         if (row.kind == PanelRow::Kind::parent || !compiled.matches(row.title))
             continue;
         if (selecting)
@@ -162,32 +150,63 @@ void FilePanelViewModel::applyMask(const QString &mask, SelectionMaskMode mode)
             m_selectedIDs.remove(row.id);
     }
     m_changes.markChanged(&FilePanelViewModel::selectedIDsChanged);
-    m_changes.announce();
+    announce();
+}
+
+const FilePanelViewModel::SelectionTotals &FilePanelViewModel::selectionTotals() const
+{
+    if (m_selectionTotals)
+        return *m_selectionTotals;
+    SelectionTotals totals;
+    // Over the marks, not the rows: a panel of many rows usually has few marked.
+    for (const QString &id : m_selectedIDs) {
+        const std::optional<qsizetype> index = rowIndex(id);
+        if (!index)
+            continue;
+        const PanelRow &row = m_rows.at(*index);
+        if (row.kind == PanelRow::Kind::parent)
+            continue;
+        ++totals.count;
+        // A volume row carries its capacity as its size; only files add to the total.
+        if (row.kind == PanelRow::Kind::file && row.size) {
+            ++totals.sizedFiles;
+            // A sparse file may claim nearly the whole range.
+            if (__builtin_add_overflow(totals.bytes, *row.size, &totals.bytes))
+                totals.bytes = std::numeric_limits<int64_t>::max();
+        }
+    }
+    return m_selectionTotals.emplace(totals);
+}
+
+void FilePanelViewModel::countMark(const PanelRow &row, Mark mark)
+{
+    // Space on a panel with every row marked must not count a hundred thousand marks again.
+    m_marksCounted = true;
+    if (!m_selectionTotals)
+        return;
+    SelectionTotals &totals = *m_selectionTotals;
+    const bool added = mark == Mark::added;
+    totals.count += added ? 1 : -1;
+    if (row.kind != PanelRow::Kind::file || !row.size)
+        return;
+    totals.sizedFiles += added ? 1 : -1;
+    // A sum that reached the limit cannot be taken apart again; it is counted anew.
+    const bool atLimit = added ? __builtin_add_overflow(totals.bytes, *row.size, &totals.bytes)
+                               : totals.bytes == std::numeric_limits<int64_t>::max();
+    if (atLimit)
+        m_selectionTotals.reset();
+    else if (!added)
+        totals.bytes -= *row.size;
 }
 
 std::optional<QString> FilePanelViewModel::selectionStatusText() const
 {
-    qsizetype count = 0;
-    int64_t total = 0;
-    bool hasSize = false;
-    for (const PanelRow &row : rows()) {
-        if (row.kind == PanelRow::Kind::parent || !m_selectedIDs.contains(row.id))
-            continue;
-        ++count;
-        // A volume row carries its capacity as its size; only files add to the total.
-        if (row.kind == PanelRow::Kind::file && row.size) {
-            // A sparse file may claim nearly the whole range; the sum stops at its maximum
-            // instead of wrapping around.
-            if (__builtin_add_overflow(total, *row.size, &total))
-                total = std::numeric_limits<int64_t>::max();
-            hasSize = true;
-        }
-    }
-    if (count == 0)
+    const SelectionTotals &totals = selectionTotals();
+    if (totals.count == 0)
         return std::nullopt;
-    QString text = tr("%1 selected").arg(count);
-    if (hasSize)
-        text += QStringLiteral(", ") + formatByteCount(total);
+    QString text = tr("%1 selected").arg(totals.count);
+    if (totals.sizedFiles > 0)
+        text += QStringLiteral(", ") + formatByteCount(totals.bytes);
     return text;
 }
 

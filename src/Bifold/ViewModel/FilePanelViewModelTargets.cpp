@@ -164,9 +164,8 @@ FilePanelViewModel::sameFolderGroup(const QList<PanelRow> &rows) const
 
 std::optional<FilePanelViewModel::MoveGroup> FilePanelViewModel::moveToNewFolderKeyTarget() const
 {
-    const QList<PanelRow> current = rows();
     QList<PanelRow> marked;
-    for (const PanelRow &row : current) {
+    for (const PanelRow &row : std::as_const(m_rows)) {
         if (isItem(row) && m_selectedIDs.contains(row.id))
             marked.append(row);
     }
@@ -180,11 +179,10 @@ std::optional<FilePanelViewModel::MoveGroup> FilePanelViewModel::moveToNewFolder
     }
     if (!m_cursorID)
         return std::nullopt;
-    const auto found = std::find_if(current.cbegin(), current.cend(),
-                                    [&](const PanelRow &row) { return row.id == *m_cursorID; });
-    if (found == current.cend() || found->kind != PanelRow::Kind::file)
+    const std::optional<qsizetype> index = rowIndex(*m_cursorID);
+    if (!index || m_rows.at(*index).kind != PanelRow::Kind::file)
         return std::nullopt;
-    return sameFolderGroup({*found});
+    return sameFolderGroup({m_rows.at(*index)});
 }
 
 std::optional<FilePanelViewModel::MoveGroup>
@@ -193,7 +191,7 @@ FilePanelViewModel::selectedMoveGroup(const PanelRow &row) const
     if (!isItem(row) || !m_selectedIDs.contains(row.id))
         return std::nullopt;
     QList<PanelRow> marked;
-    for (const PanelRow &current : rows()) {
+    for (const PanelRow &current : std::as_const(m_rows)) {
         if (isItem(current) && m_selectedIDs.contains(current.id))
             marked.append(current);
     }
@@ -227,7 +225,7 @@ QList<FileURL> FilePanelViewModel::dragURLs(const PanelRow &row) const
     // The row under the pointer leads; the other marked visible rows follow in listing order.
     const QString draggedPath = dragged->canonicalPath();
     QList<FileURL> urls;
-    for (const PanelRow &current : rows()) {
+    for (const PanelRow &current : std::as_const(m_rows)) {
         if (!isItem(current) || !m_selectedIDs.contains(current.id))
             continue;
         std::optional<FileURL> url = rowURL(current);

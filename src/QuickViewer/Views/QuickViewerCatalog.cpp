@@ -1,7 +1,10 @@
 #include "QuickViewerCatalog.h"
 
 #include "QuickViewer/StandardQuickViewers.h"
+#include "QuickViewer/Views/CSVQuickViewer.h"
+#include "QuickViewer/Views/MarkdownQuickViewer.h"
 #include "QuickViewer/Views/TextQuickViewer.h"
+#include "QuickViewer/Views/XMLQuickViewer.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -65,6 +68,9 @@ const QuickViewerCatalog &QuickViewerCatalog::standard()
 {
     // One row per viewer, in catalog order.
     static const QuickViewerCatalog catalog = standardCatalog({
+        row<MarkdownQuickViewer>(),
+        row<CSVQuickViewer>(),
+        row<XMLQuickViewer>(),
         row<TextQuickViewer>(),
     });
     return catalog;

@@ -2,12 +2,14 @@
 
 #include "TestSupport/Coroutines.h"
 
+#include <QCoreApplication>
 #include <QCoroTask>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <thread>
 #include <vector>
@@ -48,6 +50,57 @@ TEST(AsyncStream, EverySendFromFourThreadsArrivesInEachSendersOrder)
     for (const auto &[sender, index] : received) {
         EXPECT_EQ(index, next[sender]) << "sender " << sender;
         next[sender] = index + 1;
+    }
+}
+
+TEST(AsyncStream, AConsumerReturnsToTheEventLoopEachTimeItsSliceIsUsedUp)
+{
+    using namespace std::chrono_literals;
+    using IntStream = AsyncStream<int>;
+    struct Case
+    {
+        const char *name;
+        std::chrono::milliseconds workPerValue;
+        // How many values are taken before the event loop gets its first and second turn.
+        std::vector<int> takenAtTurns;
+    };
+    constexpr int count = 100;
+    const int perSlice = int(IntStream::timeSlice / 1ms);
+    const Case cases[] = {
+        {"values that take no time drain in one turn", 0ms, {count}},
+        {"a millisecond per value", 1ms, {perSlice, 2 * perSlice}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        IntStream::TimePoint now;
+        auto [stream, continuation] = IntStream::make([&now] { return now; });
+        for (int i = 0; i < count; ++i)
+            continuation.send(i);
+        continuation.finish();
+
+        // A zero-interval timer stands in for input and painting: it fires on every turn.
+        int taken = 0;
+        std::vector<int> takenAtTurns;
+        QTimer turns;
+        turns.setInterval(0);
+        QObject::connect(&turns, &QTimer::timeout, &turns, [&] {
+            takenAtTurns.push_back(taken);
+            if (takenAtTurns.size() == c.takenAtTurns.size())
+                turns.stop();
+        });
+        turns.start();
+        auto consume = [](IntStream s, int *taken, IntStream::TimePoint *now,
+                          std::chrono::milliseconds work) -> QCoro::Task<> {
+            while (co_await s.next()) {
+                ++*taken;
+                *now += work;
+            }
+        };
+        Testing::await(consume(std::move(stream), &taken, &now, c.workPerValue));
+        while (turns.isActive())
+            QCoreApplication::processEvents();
+        EXPECT_EQ(takenAtTurns, c.takenAtTurns);
+        EXPECT_EQ(taken, count);
     }
 }
 

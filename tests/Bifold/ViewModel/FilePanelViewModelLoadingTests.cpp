@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace Bifold {
 namespace {
 
@@ -261,6 +263,85 @@ TEST(FilePanelLoading, ChangeSignalsFireOnlyOnRealChangeExceptTheAlwaysAnnounced
     EXPECT_EQ(selection.count(), 2);
     EXPECT_TRUE(f.panel->selectedIDs().isEmpty());
     EXPECT_EQ(cursor.count(), 0);
+}
+
+TEST(FilePanelLoading, RowsAreAnnouncedWhenTheyChangeAndBeforeTheCursorMovesIntoThem)
+{
+    PanelFixture f;
+    QStringList announced;
+    QObject::connect(f.panel.get(), &FilePanelViewModel::rowsChanged, f.panel.get(),
+                     [&] { announced.append(u"rows"_s); });
+    QObject::connect(f.panel.get(), &FilePanelViewModel::cursorIDChanged, f.panel.get(),
+                     [&] { announced.append(u"cursor"_s); });
+
+    struct Step
+    {
+        const char *name;
+        std::function<void()> run;
+        QStringList expectedRows;
+        QStringList expectedAnnouncements;
+    };
+    const Step steps[] = {
+        {"a listing is applied",
+         [&] { f.show(folder("/f"), snapshot(entries({"a", ".h", "b"}))); },
+         {u".."_s, u"a"_s, u"b"_s},
+         {u"rows"_s, u"cursor"_s}},
+        {"the same listing again",
+         [&] { await(f.panel->reload(Anchor::keep())); },
+         {u".."_s, u"a"_s, u"b"_s},
+         {}},
+        {"hidden files are shown",
+         [&] { f.panel->showHiddenButtonTapped(); },
+         {u".."_s, u"a"_s, u".h"_s, u"b"_s},
+         {u"rows"_s}},
+        {"hidden files are hidden under the cursor",
+         [&] {
+             f.panel->setCursorID(u".h"_s);
+             announced.clear();
+             f.panel->showHiddenButtonTapped();
+         },
+         {u".."_s, u"a"_s, u"b"_s},
+         {u"rows"_s, u"cursor"_s}},
+        {"a load fails",
+         [&] {
+             f.disk.hold(true);
+             auto reload = f.panel->reload(Anchor::keep());
+             f.disk.fail(0, std::make_exception_ptr(DiskActionError(u"Gone."_s)));
+             await(std::move(reload));
+             f.disk.hold(false);
+         },
+         {u".."_s},
+         {u"rows"_s, u"cursor"_s}},
+        {"search results are shown",
+         [&] { f.panel->showSearchResults(u"*"_s, {searchHit("/f/x"), searchHit("/f/y")}); },
+         {u".."_s, u"/f/x"_s, u"/f/y"_s},
+         {u"rows"_s, u"cursor"_s}},
+        {"the hits are refreshed",
+         [&] {
+             f.disk.setRefreshRule([](const SearchHit &hit) { return hit.name != u"x"; });
+             await(f.panel->reload(Anchor::keep()));
+         },
+         {u".."_s, u"/f/y"_s},
+         {u"rows"_s, u"cursor"_s}},
+        {"a hit is renamed",
+         [&] { f.panel->retargetRename(fileURL("/f/y"), u"z"_s); },
+         {u".."_s, u"/f/z"_s},
+         {u"rows"_s, u"cursor"_s}},
+        {"the volume list is opened",
+         [&] { f.show(PanelLocation::volumes(), snapshot({})); },
+         {u"/"_s, u"/media/Stick"_s},
+         {u"rows"_s, u"cursor"_s}},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        announced.clear();
+        step.run();
+        EXPECT_EQ(rowIDs(*f.panel), step.expectedRows);
+        EXPECT_EQ(announced, step.expectedAnnouncements);
+        for (qsizetype i = 0; i < f.panel->rows().size(); ++i)
+            EXPECT_EQ(f.panel->rowIndex(f.panel->rows().at(i).id), i);
+    }
+    EXPECT_EQ(f.panel->rowIndex(u"/f/z"_s), std::nullopt);
 }
 
 TEST(FilePanelLoading, AnchorsPlaceTheCursorWithTheirFallbacks)

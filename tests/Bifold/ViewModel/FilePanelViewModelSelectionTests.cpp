@@ -178,6 +178,48 @@ TEST(FilePanelSelection, TheStatusLineCountsMarkedRowsAndSumsMarkedFileSizes)
     }
 }
 
+TEST(FilePanelSelection, TheStatusLineFollowsEveryChangeOfTheMarksAndTheRows)
+{
+    // One panel through a sequence of changes, the status read after each, so that a count
+    // kept from an earlier state shows.
+    constexpr int64_t huge = std::numeric_limits<int64_t>::max();
+    PanelFixture f;
+    f.show(folder("/f"), snapshot({entry("one", 1000), entry("two", 2000), entry("sparse", huge),
+                                   entry("dir/"), entry(".hidden", 5)}));
+    const auto status = [&] { return f.panel->selectionStatusText(); };
+    const auto spaceOn = [&](const char *id) {
+        f.panel->setCursorID(QString::fromUtf8(id));
+        f.panel->spaceKeyPressed();
+    };
+
+    f.panel->selectAllKeyPressed();
+    EXPECT_EQ(status(), u"4 selected, 9.22 EB"_s);
+    spaceOn("sparse"); // unmarks a file whose size held the sum at its limit
+    EXPECT_EQ(status(), u"3 selected, 3 KB"_s);
+    spaceOn("one");
+    EXPECT_EQ(status(), u"2 selected, 2 KB"_s);
+    spaceOn("dir");
+    EXPECT_EQ(status(), u"1 selected, 2 KB"_s);
+    spaceOn("sparse");
+    EXPECT_EQ(status(), u"2 selected, 9.22 EB"_s);
+    spaceOn("two");
+    EXPECT_EQ(status(), u"1 selected, 9.22 EB"_s);
+    spaceOn("..");
+    EXPECT_EQ(status(), u"1 selected, 9.22 EB"_s);
+
+    f.panel->invertSelectionKeyPressed();
+    EXPECT_EQ(status(), u"3 selected, 3 KB"_s);
+    f.panel->setSelectedIDs({u"one"_s, u".hidden"_s});
+    EXPECT_EQ(status(), u"1 selected, 1 KB"_s);
+    f.panel->showHiddenButtonTapped(); // the marked hidden file shows and counts
+    EXPECT_EQ(status(), u"2 selected, 1 KB"_s);
+    f.disk.setListing(folder("/f"), snapshot({entry(".hidden", 5), entry("new", 7)}));
+    await(f.panel->reload(Anchor::keep()));
+    EXPECT_EQ(status(), u"1 selected, 5 bytes"_s);
+    f.panel->unselectAllKeyPressed();
+    EXPECT_EQ(status(), std::nullopt);
+}
+
 TEST(FilePanelSelection, WhileAReportIsShownKeysAndMasksChangeOnlyTheReportsMarks)
 {
     PanelFixture f;

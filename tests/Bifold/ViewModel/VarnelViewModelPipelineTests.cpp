@@ -1,0 +1,474 @@
+#include "Bifold/Support/DiskErrors.h"
+#include "Bifold/Transfer/TransferSession.h"
+#include "Bifold/ViewModel/DatabaseBootstrap.h"
+#include "Bifold/ViewModel/FilePanelViewModel.h"
+#include "Bifold/ViewModel/VarnelViewModel.h"
+#include "DiskSpace/DiskSpaceModel.h"
+#include "PanelTestSupport.h"
+#include "TestSupport/Printers.h"
+#include "TestSupport/TestTree.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace Bifold::Testing {
+namespace {
+
+using Kind = PendingFileAction::Kind;
+using Operation = ScriptedDiskClient::Operation;
+
+std::exception_ptr conflict(const char *name)
+{
+    return std::make_exception_ptr(ItemConflict(QString::fromUtf8(name)));
+}
+
+std::exception_ptr diskError(const char *message)
+{
+    return std::make_exception_ptr(DiskActionError(QString::fromUtf8(message)));
+}
+
+QStringList sourcePaths(const QList<ScriptedDiskClient::Call> &calls)
+{
+    QStringList paths;
+    for (const auto &call : calls)
+        paths.append(call.source.path());
+    return paths;
+}
+
+// A window whose left panel lists /src/ with the files a1 ... a5 and whose right panel lists
+// /dest/. Every disk call is scripted; the replace question comes without the usual pause
+// unless a test holds it.
+class PipelineTest : public testing::Test
+{
+protected:
+    // Also called again by table tests, for a fresh window over a fresh disk per case.
+    void SetUp() override
+    {
+        disk = ScriptedDiskClient();
+        m_dependencies->diskClient = disk.client();
+        m_dependencies->diskClient.builtInFolders = [] { return QList<BuiltInFolder>{}; };
+        bootstrapDatabase(*m_dependencies);
+        disk.setListing(folder("/src/"), snapshot(entries({"a1", "a2", "a3", "a4", "a5"})));
+        disk.setListing(folder("/dest/"), snapshot(entries({"a2"})));
+        disk.setListing(PanelLocation::volumes(), snapshot({}));
+        window = std::make_unique<VarnelViewModel>();
+        window->setReplacePause([](std::chrono::milliseconds,
+                                   std::stop_token) -> QCoro::Task<bool> { co_return true; });
+        await(window->left().reload(Anchor::top(), folder("/src/")));
+        await(window->right().reload(Anchor::top(), folder("/dest/")));
+    }
+
+    [[nodiscard]] static PendingFileAction action(Kind kind,
+                                                  std::initializer_list<const char *> names)
+    {
+        PendingFileAction action{
+            kind, {}, kind == Kind::trash ? std::nullopt : std::optional(fileURL("/dest/"))};
+        for (const char *name : names)
+            action.sources.append(fileURL("/src/").appending(QString::fromUtf8(name)));
+        return action;
+    }
+
+    // Starts the action and answers each replace question, in turn, with the given choices.
+    void run(const PendingFileAction &action, QList<ReplacementChoice> answers = {})
+    {
+        QCoro::Task<> running = window->performFileAction(action);
+        QSignalSpy prompts(window.get(), &VarnelViewModel::replaceExistingPromptChanged);
+        for (const ReplacementChoice choice : answers) {
+            while (!window->replaceExistingPrompt())
+                ASSERT_TRUE(prompts.wait()) << "no replace question came";
+            askedPrompts.append(*window->replaceExistingPrompt());
+            window->finishReplacement(choice);
+        }
+        await(std::move(running));
+        EXPECT_FALSE(window->replaceExistingPrompt()) << "an unexpected question is open";
+        EXPECT_FALSE(window->isPerformingFileAction());
+    }
+
+    [[nodiscard]] qsizetype loadCount() const { return disk.calls(Operation::load).size(); }
+
+    ScopedDependencies m_dependencies{Dependencies::test()};
+    ScriptedDiskClient disk;
+    std::unique_ptr<VarnelViewModel> window;
+    QList<ReplaceExistingPrompt> askedPrompts;
+};
+
+TEST_F(PipelineTest, ReplaceAnswersDecideWhatIsReplacedAndWhereTheWalkEnds)
+{
+    struct Case
+    {
+        const char *name;
+        Kind kind;
+        std::initializer_list<const char *> sources;
+        std::initializer_list<const char *> conflicts;
+        QList<ReplacementChoice> answers;
+        QStringList plain;     // sources tried without replacing
+        QStringList replacing; // sources replaced
+        bool offersReplaceAll;
+    };
+    using C = ReplacementChoice;
+    const Case cases[] = {
+        {"one source, Stop", Kind::copy, {"a2"}, {"a2"}, {C::cancel}, {u"/src/a2"_s}, {}, false},
+        {"five, the second conflicts, Cancel",
+         Kind::copy,
+         {"a1", "a2", "a3", "a4", "a5"},
+         {"a2"},
+         {C::cancel},
+         {u"/src/a1"_s, u"/src/a2"_s},
+         {},
+         true},
+        {"three conflicts, Replace All once",
+         Kind::copy,
+         {"a1", "a2", "a3"},
+         {"a1", "a2", "a3"},
+         {C::replaceAll},
+         {u"/src/a1"_s, u"/src/a2"_s, u"/src/a3"_s},
+         {u"/src/a1"_s, u"/src/a2"_s, u"/src/a3"_s},
+         true},
+        {"Replace, then a later conflict asks again",
+         Kind::move,
+         {"a1", "a2", "a3"},
+         {"a1", "a3"},
+         {C::replace, C::replace},
+         {u"/src/a1"_s, u"/src/a2"_s, u"/src/a3"_s},
+         {u"/src/a1"_s, u"/src/a3"_s},
+         true},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        SetUp();
+        askedPrompts.clear();
+        const Operation plain = test.kind == Kind::copy ? Operation::copy : Operation::move;
+        const Operation replacing =
+            test.kind == Kind::copy ? Operation::copyReplacing : Operation::moveReplacing;
+        for (const char *name : test.conflicts)
+            disk.setFailure(plain, fileURL("/src/").appending(QString::fromUtf8(name)),
+                            conflict(name));
+        const qsizetype loadsBefore = loadCount();
+        run(action(test.kind, test.sources), test.answers);
+
+        EXPECT_EQ(sourcePaths(disk.calls(plain)), test.plain);
+        EXPECT_EQ(sourcePaths(disk.calls(replacing)), test.replacing);
+        ASSERT_EQ(askedPrompts.size(), test.answers.size());
+        for (const ReplaceExistingPrompt &prompt : std::as_const(askedPrompts)) {
+            EXPECT_EQ(prompt.offersReplaceAll, test.offersReplaceAll);
+            EXPECT_EQ(prompt.verb,
+                      test.kind == Kind::move ? ReplacementVerb::moving : ReplacementVerb::copying);
+        }
+        EXPECT_EQ(loadCount() - loadsBefore, 2) << "both panels reload after every walk";
+        EXPECT_FALSE(window->fileActionFailure());
+        EXPECT_FALSE(window->replaceAllRemaining());
+    }
+}
+
+TEST_F(PipelineTest, ReplaceAllIsForgottenByTheNextAction)
+{
+    disk.setFailure(Operation::copy, fileURL("/src/a1"), conflict("a1"));
+    disk.setFailure(Operation::copy, fileURL("/src/a2"), conflict("a2"));
+    run(action(Kind::copy, {"a1", "a2"}), {ReplacementChoice::replaceAll});
+    run(action(Kind::copy, {"a1", "a2"}), {ReplacementChoice::replaceAll});
+    EXPECT_EQ(askedPrompts.size(), 2);
+    EXPECT_EQ(disk.calls(Operation::copyReplacing).size(), 4);
+}
+
+TEST_F(PipelineTest, DismissedQuestionEndsTheRunAndASecondAnswerDoesNothing)
+{
+    disk.setFailure(Operation::copy, fileURL("/src/a1"), conflict("a1"));
+    QCoro::Task<> running = window->performFileAction(action(Kind::copy, {"a1", "a2"}));
+    QSignalSpy prompts(window.get(), &VarnelViewModel::replaceExistingPromptChanged);
+    while (!window->replaceExistingPrompt())
+        ASSERT_TRUE(prompts.wait());
+    // Escape or the window manager closes the alert: only the property is cleared.
+    window->setReplaceExistingPrompt(std::nullopt);
+    window->finishReplacement(ReplacementChoice::replace);
+    await(std::move(running));
+    EXPECT_TRUE(disk.calls(Operation::copyReplacing).isEmpty());
+    EXPECT_EQ(sourcePaths(disk.calls(Operation::copy)), QStringList{u"/src/a1"_s});
+    EXPECT_FALSE(window->isPerformingFileAction());
+}
+
+TEST_F(PipelineTest, FailuresAreCollectedAndTheWalkGoesOn)
+{
+    disk.setFailure(Operation::copy, fileURL("/src/a1"), diskError("Permission denied"));
+    disk.setFailure(Operation::copy, fileURL("/src/a3"), diskError("No space left on device"));
+    run(action(Kind::copy, {"a1", "a2", "a3"}));
+    EXPECT_EQ(disk.calls(Operation::copy).size(), 3);
+    ASSERT_TRUE(window->fileActionFailure());
+    EXPECT_EQ(window->fileActionFailure()->title, u"Copy failed"_s);
+    EXPECT_EQ(window->fileActionFailure()->message,
+              u"/src/a1: Permission denied\n/src/a3: No space left on device"_s);
+
+    PendingFileAction nowhere = action(Kind::move, {"a1"});
+    nowhere.destinationDirectory.reset();
+    window->setFileActionFailure(std::nullopt);
+    run(nowhere);
+    EXPECT_EQ(window->fileActionFailure()->message,
+              u"/src/a1: The destination folder is missing."_s);
+}
+
+TEST(PipelineMessages, FailureMessageShowsTenLinesAndCountsTheRest)
+{
+    QStringList lines;
+    for (int index = 1; index <= 12; ++index)
+        lines.append(u"/x/%1: failed"_s.arg(index));
+    const QString ten = lines.first(10).join(u'\n');
+    EXPECT_EQ(VarnelViewModel::failureMessage(lines.first(10)), ten);
+    EXPECT_EQ(VarnelViewModel::failureMessage(lines.first(11)), ten + u"\nand 1 more."_s);
+    EXPECT_EQ(VarnelViewModel::failureMessage(lines), ten + u"\nand 2 more."_s);
+}
+
+TEST_F(PipelineTest, FailureLineShowsControlCharactersOfTheName)
+{
+    const FileURL odd = FileURL::fromPath(u"/src/two\nlines"_s);
+    disk.setFailure(Operation::trash, odd, diskError("Operation not permitted"));
+    run(PendingFileAction{Kind::trash, {odd}, std::nullopt});
+    EXPECT_EQ(window->fileActionFailure()->message,
+              u"/src/two\u240Alines: Operation not permitted"_s);
+    EXPECT_EQ(window->fileActionFailure()->title, u"Delete failed"_s);
+}
+
+TEST(PipelineMessages, OutermostItemsDropRepeatsAndNestedItems)
+{
+    struct Case
+    {
+        QStringList given, kept;
+    };
+    const Case cases[] = {
+        {{u"/a/f"_s, u"/a/f/x.txt"_s, u"/a/f/"_s}, {u"/a/f"_s}},
+        {{u"/"_s, u"/a"_s}, {u"/"_s, u"/a"_s}},
+        {{u"/a/A"_s, u"/a/AB"_s}, {u"/a/A"_s, u"/a/AB"_s}},
+        {{u"/a/"_s, u"/a"_s}, {u"/a/"_s}},
+        {{u"/a/b/../c"_s, u"/a/c/d"_s}, {u"/a/b/../c"_s}},
+        {{u"/a!b"_s, u"/a"_s, u"/a/x"_s}, {u"/a!b"_s, u"/a"_s}},
+    };
+    for (const Case &test : cases) {
+        QList<FileURL> urls;
+        for (const QString &path : test.given)
+            urls.append(FileURL::fromPath(path));
+        QStringList kept;
+        for (const FileURL &url : VarnelViewModel::outermostItems(urls))
+            kept.append(url.path());
+        EXPECT_EQ(kept, test.kept) << test.given.join(u", ").toStdString();
+    }
+}
+
+TEST_F(PipelineTest, CountingAndTheSheetOnlyWhereItemsCrossVolumes)
+{
+    QSignalSpy sheet(window.get(), &VarnelViewModel::isTransferSheetPresentedChanged);
+    run(action(Kind::move, {"a1", "a3", "a4"}));
+    EXPECT_TRUE(disk.calls(Operation::measureCopy).isEmpty());
+    EXPECT_EQ(sheet.size(), 0);
+    EXPECT_EQ(disk.calls(Operation::move).size(), 3);
+
+    disk.setOtherVolumeSources({fileURL("/src/a3")});
+    run(action(Kind::move, {"a1", "a3", "a4"}));
+    ASSERT_EQ(disk.calls(Operation::measureCopy).size(), 1);
+    EXPECT_EQ(disk.calls(Operation::measureCopy).first().sources,
+              QList<FileURL>{fileURL("/src/a3")});
+    EXPECT_EQ(sheet.size(), 2) << "shown, then closed by the reset";
+
+    run(action(Kind::copy, {"a1", "a3"}));
+    EXPECT_EQ(disk.calls(Operation::measureCopy).last().sources.size(), 2);
+}
+
+TEST_F(PipelineTest, TrashNeedsNoSheetAndUpdatesTheReportBeforeTheReloads)
+{
+    QSignalSpy sheet(window.get(), &VarnelViewModel::isTransferSheetPresentedChanged);
+    QStringList statuses;
+    QObject::connect(window.get(), &VarnelViewModel::fileActionStatusChanged, window.get(),
+                     [&] { statuses.append(window->fileActionStatus().value_or(u"(none)"_s)); });
+    auto report =
+        measuredReport("/src", {reportItem("/src/a1", false, 10), reportItem("/src/a2", false, 20),
+                                reportItem("/src/a3", false, 30)});
+    window->left().setDiskSpace(report);
+    // Largest first: a3, a2, a1.
+    report->setCursorID(u"/src/a3"_s);
+    report->spaceKeyPressed();
+    report->spaceKeyPressed();
+    window->beginFileAction(Kind::trash);
+    ASSERT_TRUE(window->pendingFileAction());
+    EXPECT_EQ(window->pendingFileAction()->message(), u"Move 2 items to the Trash?"_s);
+
+    // The report has lost the items by the time the panels reload.
+    qsizetype itemsAtReload = -1;
+    disk.hold(Operation::load, true);
+    QCoro::Task<> confirmed = window->confirmPendingFileAction();
+    EXPECT_FALSE(window->pendingFileAction());
+    ASSERT_EQ(disk.heldCount(), 2);
+    itemsAtReload = report->items().size();
+    disk.release(1);
+    disk.release(0);
+    await(std::move(confirmed));
+    EXPECT_EQ(itemsAtReload, 1);
+    EXPECT_EQ(sourcePaths(disk.calls(Operation::trash)), (QStringList{u"/src/a3"_s, u"/src/a2"_s}));
+    EXPECT_EQ(sheet.size(), 0);
+    EXPECT_EQ(statuses, (QStringList{u"Moving to Trash…"_s, u"(none)"_s}));
+}
+
+TEST_F(PipelineTest, CancelInTheSheetWhileCountingCopiesAndReloadsNothing)
+{
+    disk.hold(Operation::measureCopy, true);
+    const qsizetype loadsBefore = loadCount();
+    QCoro::Task<> running = window->performFileAction(action(Kind::copy, {"a1", "a2"}));
+    ASSERT_EQ(disk.heldCount(), 1);
+    EXPECT_TRUE(window->isTransferSheetPresented());
+    ASSERT_TRUE(window->transferProgress());
+    EXPECT_EQ(window->transferProgress()->phase, TransferProgress::Phase::counting);
+    window->cancelTransfer();
+    disk.release(0);
+    await(std::move(running));
+    EXPECT_TRUE(disk.calls(Operation::copy).isEmpty());
+    EXPECT_EQ(loadCount(), loadsBefore);
+    EXPECT_FALSE(window->fileActionFailure());
+    EXPECT_FALSE(window->isTransferSheetPresented());
+    EXPECT_FALSE(window->transferProgress());
+    EXPECT_EQ(window->transferSession(), nullptr);
+}
+
+TEST_F(PipelineTest, StopTokenWhileCountingEndsSilently)
+{
+    disk.hold(Operation::measureCopy, true);
+    std::stop_source stop;
+    const qsizetype loadsBefore = loadCount();
+    QCoro::Task<> running = window->performFileAction(action(Kind::copy, {"a1"}), std::nullopt,
+                                                      std::nullopt, stop.get_token());
+    ASSERT_EQ(disk.heldCount(), 1);
+    stop.request_stop();
+    EXPECT_TRUE(disk.heldStopToken(0).stop_requested());
+    disk.fail(0, std::make_exception_ptr(OperationCancelled()));
+    await(std::move(running));
+    EXPECT_TRUE(disk.calls(Operation::copy).isEmpty());
+    EXPECT_EQ(loadCount(), loadsBefore);
+    EXPECT_FALSE(window->fileActionFailure());
+}
+
+TEST_F(PipelineTest, CancelWhileTheSecondItemCopiesReportsTheFirstFailure)
+{
+    disk.setFailure(Operation::copy, fileURL("/src/a1"), diskError("Input/output error"));
+    disk.hold(Operation::copy, true);
+    const qsizetype loadsBefore = loadCount();
+    QCoro::Task<> running = window->performFileAction(action(Kind::copy, {"a1", "a2", "a3"}));
+    ASSERT_EQ(disk.heldCount(), 1);
+    disk.release(0);
+    QSignalSpy progress(window.get(), &VarnelViewModel::transferProgressChanged);
+    while (disk.heldCount() == 0)
+        ASSERT_TRUE(progress.wait(1000) || disk.heldCount() > 0);
+    window->cancelTransfer();
+    disk.fail(0, std::make_exception_ptr(TransferCancelled()));
+    await(std::move(running));
+    EXPECT_EQ(disk.calls(Operation::copy).size(), 2);
+    EXPECT_EQ(loadCount() - loadsBefore, 2);
+    ASSERT_TRUE(window->fileActionFailure());
+    EXPECT_EQ(window->fileActionFailure()->message, u"/src/a1: Input/output error"_s);
+}
+
+TEST_F(PipelineTest, CancelDuringThePauseAsksNothing)
+{
+    disk.setFailure(Operation::copy, fileURL("/src/a2"), conflict("a2"));
+    std::shared_ptr<TransferSession> session;
+    window->setReplacePause([&](std::chrono::milliseconds, std::stop_token) -> QCoro::Task<bool> {
+        // The user presses Cancel in the sheet while the run waits before asking.
+        window->cancelTransfer();
+        co_return true;
+    });
+    run(action(Kind::copy, {"a2", "a3"}));
+    EXPECT_TRUE(askedPrompts.isEmpty());
+    EXPECT_TRUE(disk.calls(Operation::copyReplacing).isEmpty());
+    EXPECT_EQ(disk.calls(Operation::copy).size(), 1);
+}
+
+TEST_F(PipelineTest, DestroyedWhileAnItemOrTheQuestionIsHeld)
+{
+    disk.hold(Operation::copy, true);
+    QCoro::Task<> held = window->performFileAction(action(Kind::copy, {"a1", "a2"}));
+    ASSERT_EQ(disk.heldCount(), 1);
+    const std::stop_token stop = disk.heldStopToken(0);
+    const qsizetype loadsBefore = loadCount();
+    window.reset();
+    EXPECT_TRUE(stop.stop_requested());
+    disk.fail(0, std::make_exception_ptr(OperationCancelled()));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(loadCount(), loadsBefore);
+
+    SetUp();
+    disk.setFailure(Operation::copy, fileURL("/src/a2"), conflict("a2"));
+    QCoro::Task<> asking = window->performFileAction(action(Kind::copy, {"a2"}));
+    QSignalSpy prompts(window.get(), &VarnelViewModel::replaceExistingPromptChanged);
+    while (!window->replaceExistingPrompt())
+        ASSERT_TRUE(prompts.wait());
+    const qsizetype loadsThen = loadCount();
+    window.reset();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(loadCount(), loadsThen);
+    EXPECT_TRUE(disk.calls(Operation::copyReplacing).isEmpty());
+}
+
+TEST_F(PipelineTest, BeginFileActionAsksOnlyWhatCanRun)
+{
+    window->beginFileAction(Kind::copy);
+    ASSERT_TRUE(window->pendingFileAction());
+    EXPECT_EQ(window->pendingFileAction()->message(), u"Copy \"a1\" to \"/dest\"?"_s);
+
+    window->setPendingFileAction(std::nullopt);
+    window->left().setSelectedIDs({u"a2"_s, u"a4"_s, u"a3"_s});
+    window->beginFileAction(Kind::move);
+    EXPECT_EQ(window->pendingFileAction()->sources,
+              (QList<FileURL>{fileURL("/src/a2"), fileURL("/src/a3"), fileURL("/src/a4")}));
+    EXPECT_EQ(window->pendingFileAction()->message(), u"Move 3 items to \"/dest\"?"_s);
+
+    window->setPendingFileAction(std::nullopt);
+    await(window->right().reload(Anchor::top(), PanelLocation::volumes()));
+    window->beginFileAction(Kind::copy);
+    EXPECT_FALSE(window->pendingFileAction());
+}
+
+TEST(PipelineLive, ReplacedCopyEqualsItsSourceAndAMoveFromAnotherVolumeIsCounted)
+{
+    ScopedDependencies dependencies(Dependencies::test());
+    dependencies->diskClient = DiskClient::live();
+    bootstrapDatabase(*dependencies);
+    TestTree tree({"src/a/one.txt", "src/a/deep/two.txt", "src/b.txt", "dst/a/old.txt"});
+    tree.write("src/a/one.txt", "new contents");
+    tree.write("dst/a/old.txt", "old contents");
+
+    VarnelViewModel window;
+    window.setReplacePause(
+        [](std::chrono::milliseconds, std::stop_token) -> QCoro::Task<bool> { co_return true; });
+    await(window.left().reload(Anchor::top(), PanelLocation::directory(tree.url("src/"))));
+    await(window.right().reload(Anchor::top(), PanelLocation::directory(tree.url("dst/"))));
+    window.left().setSelectedIDs({u"a"_s, u"b.txt"_s});
+    window.beginFileAction(PendingFileAction::Kind::copy);
+    ASSERT_TRUE(window.pendingFileAction());
+    QCoro::Task<> running = window.confirmPendingFileAction();
+    QSignalSpy prompts(&window, &VarnelViewModel::replaceExistingPromptChanged);
+    while (!window.replaceExistingPrompt())
+        ASSERT_TRUE(prompts.wait());
+    EXPECT_EQ(window.replaceExistingPrompt()->name, u"a"_s);
+    window.finishReplacement(ReplacementChoice::replace);
+    await(std::move(running));
+    EXPECT_FALSE(window.fileActionFailure());
+    // The old folder was replaced as a whole: its old file is gone.
+    EXPECT_EQ(commandOutput("diff -r '" + tree.path("src").toStdString() + "' '" +
+                            tree.path("dst").toStdString() + "' && echo same"),
+              "same\n");
+
+    // A move from another volume is counted and shown in the sheet.
+    TestTree shm({"x.txt"}, "/dev/shm");
+    shm.write("x.txt", "on another volume");
+    await(window.left().reload(Anchor::top(), PanelLocation::directory(shm.url(""))));
+    QSignalSpy sheet(&window, &VarnelViewModel::isTransferSheetPresentedChanged);
+    await(window.performFileAction(
+        PendingFileAction{PendingFileAction::Kind::move, {shm.url("x.txt")}, tree.url("dst/")}));
+    EXPECT_EQ(sheet.size(), 2);
+    EXPECT_FALSE(pathExists(shm.path("x.txt")));
+    EXPECT_EQ(readFile(tree.path("dst/x.txt")), QByteArray("on another volume"));
+}
+
+} // namespace
+} // namespace Bifold::Testing
