@@ -53,6 +53,7 @@ VarnelViewModel::VarnelViewModel(QObject *parent)
             &VarnelViewModel::scheduleDerivedCheck);
     watchPanel(*m_left);
     watchPanel(*m_right);
+    watchFavoriteBars();
     m_announcedAvailability = availability();
     m_announcedQuickView = quickView();
     m_announcedOpenDirectories = openDirectories();
