@@ -13,6 +13,7 @@ namespace Bifold {
 inline constexpr std::array standardQuickViewerKinds{
     QuickViewerKind::markdown,
     QuickViewerKind::csv,
+    QuickViewerKind::xml,
     QuickViewerKind::text,
 };
 

@@ -18,8 +18,9 @@
 
 namespace Bifold {
 
-VarnelViewModel::VarnelViewModel(QObject *parent)
+VarnelViewModel::VarnelViewModel(CanPreview canPreview, QObject *parent)
     : QObject(parent)
+    , m_canPreview(std::move(canPreview))
     , m_favorites(std::make_unique<FavoritesViewModel>())
     , m_spotlight(std::make_shared<SpotlightViewModel>())
     , m_diskClient(Dependencies::current().diskClient)

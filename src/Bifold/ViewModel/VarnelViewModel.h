@@ -5,6 +5,7 @@
 #include "Bifold/Dependency/UserDefaults.h"
 #include "Bifold/Dependency/WorkspaceClient.h"
 #include "Bifold/Listing/FileURL.h"
+#include "Bifold/Listing/PanelDragKind.h"
 #include "Bifold/Listing/SearchHit.h"
 #include "Bifold/Listing/SelectionMaskMode.h"
 #include "Bifold/Support/AsyncStream.h"
@@ -38,6 +39,8 @@ namespace Bifold {
 
 class DatabasePool;
 class DiskSpaceModel;
+class PanelContextCommand;
+struct PanelRow;
 class FavoritesViewModel;
 class FilePanelViewModel;
 class FileTextViewModel;
@@ -65,9 +68,13 @@ class VarnelViewModel final : public QObject
     Q_OBJECT
 
 public:
+    // Whether the quick viewer can show a file; the window passes its catalog's test. Without
+    // one, nothing is offered for preview.
+    using CanPreview = std::function<bool(const FileURL &)>;
+
     // Takes the clients and the default database from the dependency container. The panels
     // start on the home folder and load nothing until their views ask.
-    explicit VarnelViewModel(QObject *parent = nullptr);
+    explicit VarnelViewModel(CanPreview canPreview = {}, QObject *parent = nullptr);
     ~VarnelViewModel() override;
 
     VarnelViewModel(const VarnelViewModel &) = delete;
@@ -241,6 +248,32 @@ public:
     // order. "/" never counts as holding the others.
     [[nodiscard]] static QList<FileURL> outermostItems(const QList<FileURL> &urls);
 
+    // Drag and drop. A drop copies or moves the dropped items into the folder at once, without a
+    // confirmation; items already in that folder, the folder itself and the folders holding it
+    // are left out, and nothing happens when none is left or a file action cannot start now.
+    QCoro::Task<> itemsDropped(QList<FileURL> urls, FileURL destination, PanelDragKind kind);
+    // Items dragged from a panel onto the Trash are moved there, without a confirmation.
+    QCoro::Task<> itemsDraggedToTrash(QList<FileURL> urls);
+    // Another program moved away what was dragged out of a panel: both panels refresh.
+    QCoro::Task<> itemsMovedOutside();
+
+    // Name prompts: rename, new folder, new file and moving items into a new folder.
+    // Rename the item under the active panel's cursor.
+    void renameKeyPressed();
+    // Move the active panel's marked items (or the file under the cursor) into a new folder.
+    void moveToNewFolderKeyPressed();
+    void newFolderKeyPressed();
+    void newFileKeyPressed();
+    // The context menu's "Rename" and "Move to a New Folder" for a row's item or group.
+    void renameCommandChosen(const FileURL &url);
+    void moveToNewFolderCommandChosen(const FileURL &directory, const QList<FileURL> &sources);
+    // The name sheet's confirm button: does what the open prompt is for with the typed name.
+    QCoro::Task<> nameConfirmButtonTapped();
+
+    // The commands of a row's context menu, in menu order.
+    [[nodiscard]] QList<PanelContextCommand> contextCommands(const PanelRow &row,
+                                                             PanelSide side) const;
+
     // Waits before the replace question is asked; answers false when stopped early. A test seam.
     using Pause = std::function<QCoro::Task<bool>(std::chrono::milliseconds, std::stop_token)>;
     void setReplacePause(Pause pause);
@@ -384,6 +417,11 @@ private:
     QCoro::Task<ReplacementChoice> confirmReplacement(QString name,
                                                       std::shared_ptr<TransferSession> session,
                                                       std::stop_token stop);
+    QCoro::Task<> moveSelectedToNewFolder(QString name, FileURL directory, QList<FileURL> sources);
+    void closeReportsShowing(const FileURL &renamed);
+    [[nodiscard]] QList<PanelContextCommand> folderContextCommands(const FileURL &url,
+                                                                   bool canRename) const;
+    [[nodiscard]] QList<PanelContextCommand> fileContextCommands(const FileURL &url) const;
     QCoro::Task<> reloadAfter(PendingFileAction::Kind kind,
                               std::optional<QString> preferredCursorName, PanelSide cursorSide);
     void resetAfterFileAction();
@@ -398,6 +436,7 @@ private:
     void checkDerived();
 
     std::stop_source m_lifetime;
+    CanPreview m_canPreview;
 
     std::unique_ptr<FavoritesViewModel> m_favorites;
 

@@ -4,6 +4,7 @@
 #include "QuickViewer/Views/CSVQuickViewer.h"
 #include "QuickViewer/Views/MarkdownQuickViewer.h"
 #include "QuickViewer/Views/TextQuickViewer.h"
+#include "QuickViewer/Views/XMLQuickViewer.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -69,6 +70,7 @@ const QuickViewerCatalog &QuickViewerCatalog::standard()
     static const QuickViewerCatalog catalog = standardCatalog({
         row<MarkdownQuickViewer>(),
         row<CSVQuickViewer>(),
+        row<XMLQuickViewer>(),
         row<TextQuickViewer>(),
     });
     return catalog;
