@@ -5,9 +5,13 @@
 #include "TestSupport/TestTree.h"
 #include "WindowTestSupport.h"
 
+#include <QSemaphore>
+#include <QThreadPool>
+
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -15,6 +19,35 @@ namespace Bifold::Testing {
 namespace {
 
 using NavigationTest = WindowTest;
+
+// Keeps every thread of the shared worker pool busy until released, so that work handed to the
+// pool meanwhile waits, and the caller with it.
+class BusyWorkers
+{
+public:
+    BusyWorkers()
+        : m_count(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        for (int index = 0; index < m_count; ++index) {
+            QThreadPool::globalInstance()->start([started = m_started, gate = m_gate] {
+                started->release();
+                gate->acquire();
+            });
+        }
+        m_started->acquire(m_count);
+    }
+    ~BusyWorkers() { release(); }
+
+    BusyWorkers(const BusyWorkers &) = delete;
+    BusyWorkers &operator=(const BusyWorkers &) = delete;
+
+    void release() { m_gate->release(std::exchange(m_count, 0)); }
+
+private:
+    int m_count;
+    std::shared_ptr<QSemaphore> m_started = std::make_shared<QSemaphore>();
+    std::shared_ptr<QSemaphore> m_gate = std::make_shared<QSemaphore>();
+};
 
 TEST_F(NavigationTest, MaskSheetOpensWithTheLastConfirmedMaskInEitherMode)
 {
@@ -276,16 +309,20 @@ TEST_F(NavigationTest, SameFolderThroughALinkOnlyMovesTheFocus)
     EXPECT_EQ(loadCount(), loads);
 
     // An alert that comes up while the links are resolved wins over the key.
+    auto workers = std::make_unique<BusyWorkers>();
     QCoro::Task<> jumping = window->openSameFolder(PanelSide::left, PanelSide::right);
     window->setFileActionFailure(FileActionFailure{u"Copy failed"_s, u"x"_s});
+    workers->release();
     await(std::move(jumping));
     EXPECT_EQ(window->activeSide(), PanelSide::right);
     EXPECT_EQ(loadCount(), loads);
 
     // Nor does a window that closes meanwhile see the answer.
     window->setFileActionFailure(std::nullopt);
+    workers = std::make_unique<BusyWorkers>();
     QCoro::Task<> orphaned = window->openSameFolder(PanelSide::left, PanelSide::right);
     window.reset();
+    workers->release();
     await(std::move(orphaned));
     EXPECT_EQ(loadCount(), loads);
 }
