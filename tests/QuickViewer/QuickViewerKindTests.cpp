@@ -65,7 +65,8 @@ struct Route
 
 // Names only: none of these files exists.
 const Route routes[] = {
-    {"a.PDF", QuickViewerKind::pdf, false},
+    {"a.PDF", QuickViewerKind::pdf, true},
+    {"g.PDF", QuickViewerKind::pdf, true},
     {"page.HTM", QuickViewerKind::html, true},
     {"notes.md", QuickViewerKind::markdown, true},
     {"x.markdown", QuickViewerKind::markdown, true},
@@ -76,7 +77,18 @@ const Route routes[] = {
     {"movie.mkv", QuickViewerKind::video, false},
     {"clip.webm", QuickViewerKind::video, false},
     {"a.svg", QuickViewerKind::photo, true},
-    {"photo.heic", QuickViewerKind::photo, false},
+    {"a.PNG", QuickViewerKind::photo, true},
+    {"b.webp", QuickViewerKind::photo, true},
+    {"c.svg", QuickViewerKind::photo, true},
+    {"d.tiff", QuickViewerKind::photo, true},
+    {"x.tga", QuickViewerKind::photo, true},
+    // Image types the decoder cannot read belong to no row.
+    {"e.heic", std::nullopt, false},
+    {"f.cr2", std::nullopt, false},
+    {"x.avif", std::nullopt, false},
+    {"x.psd", std::nullopt, false},
+    {"x.xcf", std::nullopt, false},
+    {"x.jxl", std::nullopt, false},
     {"data.json", QuickViewerKind::text, true},
     {"main.c", QuickViewerKind::text, true},
     {"Makefile", QuickViewerKind::text, true},

@@ -226,6 +226,11 @@ DiskClient ScriptedDiskClient::client() const
         call.text = std::move(name);
         return answer(state, std::move(call));
     };
+    client.ejectVolume = [state = m_state](FileURL volume, std::stop_token stop) {
+        Call call = makeCall(Operation::ejectVolume, std::move(stop));
+        call.source = std::move(volume);
+        return answer(state, std::move(call));
+    };
     client.crossVolumeSources = [state = m_state](QList<FileURL> sources, FileURL destination,
                                                   std::stop_token stop) {
         return crossVolume(state, std::move(sources), std::move(destination), std::move(stop));
@@ -289,7 +294,8 @@ void ScriptedDiskClient::hold(bool holding)
          {Operation::load, Operation::refreshSearchHits, Operation::writeText, Operation::readText,
           Operation::copy, Operation::copyReplacing, Operation::move, Operation::moveReplacing,
           Operation::trash, Operation::crossVolumeSources, Operation::measureCopy,
-          Operation::rename, Operation::createDirectory, Operation::createFile})
+          Operation::rename, Operation::createDirectory, Operation::createFile,
+          Operation::ejectVolume})
         hold(operation, holding);
 }
 

@@ -23,7 +23,8 @@ namespace Bifold::Testing {
 //   error set for their operation or for that operation on that source (a conflict, say);
 // - crossVolumeSources answers the sources set as lying on another volume, in their order;
 // - measureCopy succeeds, or fails with the error set for it;
-// - rename, createDirectory and createFile succeed or fail likewise (they change nothing);
+// - rename, createDirectory, createFile and ejectVolume succeed or fail likewise (they change
+//   nothing);
 // - search returns a stream whose producing end the test holds and feeds.
 // While an operation is held, each of its calls waits until the test releases it (answered as
 // above) or fails it, in any order; the caller resumes from the event loop. Every call is
@@ -46,7 +47,8 @@ public:
         measureCopy,
         rename,
         createDirectory,
-        createFile
+        createFile,
+        ejectVolume
     };
 
     // One call as the client received it; the fields its operation has no use for stay empty.

@@ -238,9 +238,10 @@ bool VarnelViewModel::isModalPresented() const
 
 bool VarnelViewModel::canBeginFileAction() const
 {
-    return !m_isPerformingFileAction && !m_isTransferSheetPresented && !m_pendingFileAction &&
-           !m_replaceExistingPrompt && !m_fileActionFailure && !m_maskMode && !m_namePrompt &&
-           !m_fileText && !m_fileViewer && !m_search && !m_isFullDiskAccessOfferPresented;
+    return !m_isPerformingFileAction && !m_isEjecting && !m_isTransferSheetPresented &&
+           !m_pendingFileAction && !m_replaceExistingPrompt && !m_fileActionFailure &&
+           !m_maskMode && !m_namePrompt && !m_fileText && !m_fileViewer && !m_search &&
+           !m_isFullDiskAccessOfferPresented;
 }
 
 bool VarnelViewModel::canTransfer() const

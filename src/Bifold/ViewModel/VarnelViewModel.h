@@ -8,6 +8,7 @@
 #include "Bifold/Listing/PanelDragKind.h"
 #include "Bifold/Listing/SearchHit.h"
 #include "Bifold/Listing/SelectionMaskMode.h"
+#include "Bifold/Listing/VolumeItem.h"
 #include "Bifold/Support/AsyncStream.h"
 #include "Bifold/Support/ObservedChanges.h"
 #include "Bifold/Transfer/TransferProgress.h"
@@ -270,6 +271,14 @@ public:
     // The name sheet's confirm button: does what the open prompt is for with the typed name.
     QCoro::Task<> nameConfirmButtonTapped();
 
+    // Volume eject. Closes what the window shows of the volume (quick view, preview, editor,
+    // search, disk-usage reports), ejects it, then moves a panel that stood on it to the home
+    // folder and refreshes the other. Refused while the editor holds unsaved edits of a file on
+    // the volume; ignored while a file action or another eject of this window runs.
+    QCoro::Task<> ejectVolumeButtonTapped(VolumeItem volume);
+    // An eject of this window runs; no file action may start meanwhile.
+    [[nodiscard]] bool isEjecting() const noexcept { return m_isEjecting; }
+
     // The commands of a row's context menu, in menu order.
     [[nodiscard]] QList<PanelContextCommand> contextCommands(const PanelRow &row,
                                                              PanelSide side) const;
@@ -419,6 +428,10 @@ private:
                                                       std::stop_token stop);
     QCoro::Task<> moveSelectedToNewFolder(QString name, FileURL directory, QList<FileURL> sources);
     void closeReportsShowing(const FileURL &renamed);
+    void releaseVolume(const VolumeItem &volume);
+    QCoro::Task<> leaveEjectedVolume(VolumeItem volume, PanelSide side,
+                                     std::optional<QString> volumePathBefore);
+    [[nodiscard]] FileURL homeFolderURL() const;
     [[nodiscard]] QList<PanelContextCommand> folderContextCommands(const FileURL &url,
                                                                    bool canRename) const;
     [[nodiscard]] QList<PanelContextCommand> fileContextCommands(const FileURL &url) const;
@@ -472,6 +485,7 @@ private:
     // The run waiting for the replace question's answer.
     std::unique_ptr<OneShotAnswer<ReplacementChoice>> m_replaceContinuation;
     Pause m_replacePause;
+    bool m_isEjecting = false;
 
     FilePanelViewModel *m_left = nullptr;
     FilePanelViewModel *m_right = nullptr;

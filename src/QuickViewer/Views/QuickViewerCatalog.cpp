@@ -2,7 +2,10 @@
 
 #include "QuickViewer/StandardQuickViewers.h"
 #include "QuickViewer/Views/CSVQuickViewer.h"
+#include "QuickViewer/Views/HTMLQuickViewer.h"
 #include "QuickViewer/Views/MarkdownQuickViewer.h"
+#include "QuickViewer/Views/PDFQuickViewer.h"
+#include "QuickViewer/Views/PhotoQuickViewer.h"
 #include "QuickViewer/Views/TextQuickViewer.h"
 #include "QuickViewer/Views/XMLQuickViewer.h"
 
@@ -68,6 +71,9 @@ const QuickViewerCatalog &QuickViewerCatalog::standard()
 {
     // One row per viewer, in catalog order.
     static const QuickViewerCatalog catalog = standardCatalog({
+        row<PhotoQuickViewer>(),
+        row<PDFQuickViewer>(),
+        row<HTMLQuickViewer>(),
         row<MarkdownQuickViewer>(),
         row<CSVQuickViewer>(),
         row<XMLQuickViewer>(),

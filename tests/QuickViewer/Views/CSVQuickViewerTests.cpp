@@ -97,8 +97,9 @@ bool showAndWaitForContent(CSVQuickViewer &viewer)
     QSignalSpy pageChanges(viewer.findChild<QStackedWidget *>(), &QStackedWidget::currentChanged);
     viewer.resize(600, 400);
     viewer.show();
-    // Generous: the 1 MiB case parses half a million records in a debug build.
-    return pageChanges.wait(60000);
+    // A small file may have been shown before show() returned. Generous: the 1 MiB case parses
+    // half a million records in a debug build.
+    return !pageChanges.isEmpty() || pageChanges.wait(60000);
 }
 
 TEST(CSVQuickViewer, ShowsATableOrWhyItCannot)
