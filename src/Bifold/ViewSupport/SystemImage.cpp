@@ -36,6 +36,10 @@ const QHash<QString, QStringList> &themeNameTable()
         {u"tablecells"_s, {u"x-office-spreadsheet"_s, u"text-csv"_s}},
         {u"music.note"_s, {u"audio-x-generic"_s}},
         {u"folder.badge.questionmark"_s, {u"folder-important"_s, u"dialog-question"_s}},
+        {u"arrow.uturn.backward"_s, {u"go-up"_s, u"edit-undo"_s}},
+        {u"link"_s, {u"emblem-symbolic-link"_s, u"insert-link"_s}},
+        {u"externaldrive"_s, {u"drive-removable-media"_s, u"drive-harddisk"_s}},
+        {u"film"_s, {u"video-x-generic"_s}},
     };
     return table;
 }
@@ -50,8 +54,12 @@ public:
 
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override
     {
-        QColor color = QGuiApplication::palette().color(
-            mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Active, QPalette::WindowText);
+        // A selected row's highlight takes the highlighted text colour, as its text does.
+        const QPalette palette = QGuiApplication::palette();
+        const QColor color =
+            mode == QIcon::Disabled   ? palette.color(QPalette::Disabled, QPalette::WindowText)
+            : mode == QIcon::Selected ? palette.color(QPalette::Active, QPalette::HighlightedText)
+                                      : palette.color(QPalette::Active, QPalette::WindowText);
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         const qreal side = std::min(rect.width(), rect.height());
@@ -140,6 +148,32 @@ private:
         } else if (m_symbol == u"internaldrive") {
             painter.drawRoundedRect(QRectF(1.5, 4.5, 13, 7), 1.5, 1.5);
             painter.drawPoint(QPointF(11.5, 8));
+        } else if (m_symbol == u"externaldrive") {
+            painter.drawRoundedRect(QRectF(1.5, 5.5, 13, 7), 1.5, 1.5);
+            painter.drawLine(QPointF(4, 5.5), QPointF(5.5, 3));
+            painter.drawLine(QPointF(5.5, 3), QPointF(10.5, 3));
+            painter.drawLine(QPointF(10.5, 3), QPointF(12, 5.5));
+            painter.drawPoint(QPointF(11.5, 9));
+        } else if (m_symbol == u"arrow.uturn.backward") {
+            QPainterPath turn;
+            turn.moveTo(4, 6);
+            turn.lineTo(10, 6);
+            turn.cubicTo(15, 6, 15, 13, 10, 13);
+            turn.lineTo(6, 13);
+            painter.drawPath(turn);
+            painter.drawPolyline(QPolygonF({{6.5, 3.5}, {4, 6}, {6.5, 8.5}}));
+        } else if (m_symbol == u"link") {
+            painter.save();
+            painter.translate(8, 8);
+            painter.rotate(-45);
+            painter.drawRoundedRect(QRectF(-7, -2.5, 8, 5), 2.5, 2.5);
+            painter.drawRoundedRect(QRectF(-1, -2.5, 8, 5), 2.5, 2.5);
+            painter.restore();
+        } else if (m_symbol == u"film") {
+            painter.drawRoundedRect(QRectF(2.5, 1.5, 11, 13), 1, 1);
+            painter.drawLine(QPointF(5, 1.5), QPointF(5, 14.5));
+            painter.drawLine(QPointF(11, 1.5), QPointF(11, 14.5));
+            painter.drawLine(QPointF(5, 8), QPointF(11, 8));
         } else {
             painter.drawEllipse(QPointF(8, 8), 3, 3);
         }
@@ -157,11 +191,21 @@ QStringList themeIconNames(const QString &symbol)
 
 QIcon systemImage(const QString &symbol)
 {
+    // Rows draw their symbols on every repaint; the theme is searched once per symbol.
+    static QHash<QString, QIcon> cache;
+    if (const auto found = cache.constFind(symbol); found != cache.cend())
+        return *found;
+    QIcon icon;
     for (const QString &name : themeIconNames(symbol)) {
-        if (QIcon::hasThemeIcon(name))
-            return QIcon::fromTheme(name);
+        if (QIcon::hasThemeIcon(name)) {
+            icon = QIcon::fromTheme(name);
+            break;
+        }
     }
-    return QIcon(new GlyphEngine(symbol));
+    if (icon.isNull())
+        icon = QIcon(new GlyphEngine(symbol));
+    cache.insert(symbol, icon);
+    return icon;
 }
 
 } // namespace Bifold

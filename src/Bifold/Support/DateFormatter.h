@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+#include <QTimeZone>
+
+namespace Bifold {
+
+// A point in time as the program shows modification dates: the locale's long date without the
+// weekday and with the month abbreviated, then its short time, in the given time zone (the
+// system's by default). In English: "Dec 19, 2024 at 4:59 AM". An invalid time gives "".
+[[nodiscard]] QString formatAbbreviatedDate(const QDateTime &time, const QLocale &locale = {},
+                                            const QTimeZone &zone = QTimeZone::systemTimeZone());
+
+} // namespace Bifold
