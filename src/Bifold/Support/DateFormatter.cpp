@@ -55,11 +55,13 @@ QString abbreviatedDatePattern(const QString &longPattern)
 
 } // namespace
 
-QString formatAbbreviatedDate(const QDateTime &time, const QLocale &locale, const QTimeZone &zone)
+QString formatAbbreviatedDate(const QDateTime &time, const QLocale &locale,
+                              const std::optional<QTimeZone> &zone)
 {
     if (!time.isValid())
         return {};
-    const QDateTime local = time.toTimeZone(zone);
+    // Local time comes from the C library's cached zone: a table draws many dates per frame.
+    const QDateTime local = zone ? time.toTimeZone(*zone) : time.toLocalTime();
     const QString date = locale.toString(
         local.date(), abbreviatedDatePattern(locale.dateFormat(QLocale::LongFormat)));
     const QString clock = locale.toString(local.time(), locale.timeFormat(QLocale::ShortFormat));

@@ -1,5 +1,6 @@
 #include "SystemImage.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHash>
 #include <QIconEngine>
@@ -191,8 +192,14 @@ QStringList themeIconNames(const QString &symbol)
 
 QIcon systemImage(const QString &symbol)
 {
-    // Rows draw their symbols on every repaint; the theme is searched once per symbol.
+    // Rows draw their symbols on every repaint; the theme is searched once per symbol. The icons
+    // go with the application, not after it.
     static QHash<QString, QIcon> cache;
+    static const bool clearsOnExit = [] {
+        qAddPostRoutine([] { cache.clear(); });
+        return true;
+    }();
+    Q_UNUSED(clearsOnExit);
     if (const auto found = cache.constFind(symbol); found != cache.cend())
         return *found;
     QIcon icon;

@@ -2,6 +2,7 @@
 
 #include "Bifold/Views/BifoldBundle.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QIcon>
 #include <QPainter>
@@ -28,18 +29,39 @@ struct KeyHash
     }
 };
 
+// Pixmaps go with the application, not after it.
+QHash<QString, QIcon> &images()
+{
+    static QHash<QString, QIcon> loaded;
+    return loaded;
+}
+
+std::unordered_map<Key, QPixmap, KeyHash> &tinted()
+{
+    static std::unordered_map<Key, QPixmap, KeyHash> cache;
+    static const bool clearsOnExit = [] {
+        qAddPostRoutine([] {
+            tinted().clear();
+            images().clear();
+        });
+        return true;
+    }();
+    Q_UNUSED(clearsOnExit);
+    return cache;
+}
+
 // Both drawn sizes of the image, so the sharper one serves each screen.
 QIcon image(const QString &name)
 {
-    static QHash<QString, QIcon> images;
-    if (const auto found = images.constFind(name); found != images.cend())
+    QHash<QString, QIcon> &loaded = images();
+    if (const auto found = loaded.constFind(name); found != loaded.cend())
         return *found;
     QIcon icon;
     for (const QString &variant : {name, name + u"@2x"_s}) {
         if (const std::optional<QString> path = bifoldBundle().resourcePath(variant, u"png"))
             icon.addFile(*path);
     }
-    images.insert(name, icon);
+    loaded.insert(name, icon);
     return icon;
 }
 
@@ -48,7 +70,7 @@ QIcon image(const QString &name)
 QPixmap FileKindIcon::pixmap(const QString &name, int side, qreal devicePixelRatio,
                              const QColor &color)
 {
-    static std::unordered_map<Key, QPixmap, KeyHash> cache;
+    std::unordered_map<Key, QPixmap, KeyHash> &cache = tinted();
     const Key key{name, side, devicePixelRatio, color.rgba()};
     if (const auto found = cache.find(key); found != cache.end())
         return found->second;
