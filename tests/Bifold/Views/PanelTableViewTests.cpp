@@ -236,7 +236,11 @@ TEST(PanelTableView, NoReloadClearsTheCursorAndTheSameListingKeepsItsScrollOffse
 
 TEST(PanelTableView, MarkedRowsAreRedNamesNotSelections)
 {
-    TableFixture t(numberedFiles(3));
+    QList<DirectoryItem> items = numberedFiles(3);
+    items.append(entry("README.md", 12));
+    items.append(entry("index.html", 1234567));
+    items.append(entry("photo.jpg", 5));
+    TableFixture t(items);
     t.f.panel->setSelectedIDs({u"notes.txt"_s, u"file001.bin"_s});
     t.f.panel->setCursorID(u"file001.bin"_s);
     t.expectCursorShown("file001.bin");
@@ -267,6 +271,38 @@ TEST(PanelTableView, MarkedRowsAreRedNamesNotSelections)
                 EXPECT_EQ(redPixels(cell), 0);
         }
     }
+}
+
+TEST(PanelTableView, ADropHighlightTintsItsRowButNotItsPath)
+{
+    TableFixture t;
+    t.f.panel->showSearchResults(u"*"_s, {searchHit("/work/a.txt"), searchHit("/work/b.txt")});
+    t.f.panel->setCursorID(u".."_s);
+    t.table->setDropHighlightRowID(u"/work/a.txt"_s);
+    const QImage image = t.table->viewport()->grab().toImage();
+    const auto background = [&](int row, int section) {
+        // The cell's first pixels hold no text.
+        const QRect cell = t.table->visualRect(t.table->model()->index(row, section));
+        return image.pixelColor(QPoint(cell.left() + 1, cell.top() + 1) * image.devicePixelRatio());
+    };
+    const int highlighted = t.rowOf("/work/a.txt");
+    const int plain = t.rowOf("/work/b.txt");
+    for (const int section : {0, 2, 3})
+        EXPECT_NE(background(highlighted, section), background(plain, section)) << section;
+    EXPECT_EQ(background(highlighted, 1), background(plain, 1));
+}
+
+TEST(PanelTableView, GlyphsAndRowsGrowWithTheFont)
+{
+    TableFixture t;
+    EXPECT_EQ(PanelRowDelegate::glyphSide(QApplication::font()), 16);
+    QFont large = QApplication::font();
+    large.setPointSizeF(large.pointSizeF() * 2);
+    EXPECT_GE(PanelRowDelegate::glyphSide(large), 28);
+    const int height = t.table->rowHeight(0);
+    t.table->setFont(large);
+    EXPECT_GT(t.table->rowHeight(0), height);
+    EXPECT_EQ(t.table->rowHeight(0), PanelRowDelegate::rowHeight(large));
 }
 
 TEST(PanelTableView, ClicksMoveTheCursorAndOnlyRowsCount)
