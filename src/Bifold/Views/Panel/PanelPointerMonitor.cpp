@@ -18,9 +18,10 @@ constexpr Qt::KeyboardModifiers modifierMask =
 PanelPointerMonitor::PanelPointerMonitor(QTableView *table, Handlers handlers)
     : QObject(table)
     , m_table(table)
+    , m_viewport(table->viewport())
     , m_handlers(std::move(handlers))
 {
-    table->viewport()->installEventFilter(this);
+    m_viewport->installEventFilter(this);
 }
 
 void PanelPointerMonitor::setRows(QList<PanelRow> rows)
@@ -36,7 +37,7 @@ void PanelPointerMonitor::setCursorID(std::optional<QString> id)
 bool PanelPointerMonitor::eventFilter(QObject *watched, QEvent *event)
 {
     Q_ASSERT_X(thread() == QThread::currentThread(), "PanelPointerMonitor", "main thread only");
-    if (m_table == nullptr || watched != m_table->viewport())
+    if (watched != m_viewport)
         return false;
     const QEvent::Type type = event->type();
     if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {

@@ -5,13 +5,13 @@
 #include <QList>
 #include <QObject>
 #include <QPoint>
-#include <QPointer>
 #include <QString>
 
 #include <functional>
 #include <optional>
 
 class QTableView;
+class QWidget;
 
 namespace Bifold {
 
@@ -69,7 +69,11 @@ private:
     bool handle(PointerAction action, const QPoint &position, const QPoint &globalPosition);
     [[nodiscard]] std::optional<PanelRow> row(const QPoint &position) const;
 
-    QPointer<QTableView> m_table;
+    // Both outlive the monitor, a child of the table. Plain pointers: the viewport still gets
+    // events while the table is being destroyed, when a QPointer<QTableView> would no longer
+    // point to a table.
+    QTableView *m_table;
+    QWidget *m_viewport;
     Handlers m_handlers;
     QList<PanelRow> m_rows;
     std::optional<QString> m_cursorID;
