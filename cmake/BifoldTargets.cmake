@@ -42,12 +42,12 @@ function(bifold_module name)
     target_link_libraries(${name} PUBLIC ${ARG_LIBRARIES})
 endfunction()
 
-# bifold_test_suite(NAME DIRECTORY dir LIBRARIES lib...)
+# bifold_test_suite(NAME DIRECTORY dir LIBRARIES lib... [MAIN lib] [PROPERTIES name value...])
 # One test executable from every .cpp in the folder; each test case runs in its own
 # process under CTest, so a test that changes HOME or XDG_* variables cannot leak. Every file
 # includes the GoogleTest printers first, so a value prints alike in all of them.
 function(bifold_test_suite name)
-    cmake_parse_arguments(ARG "" "DIRECTORY;MAIN" "LIBRARIES" ${ARGN})
+    cmake_parse_arguments(ARG "" "DIRECTORY;MAIN" "LIBRARIES;PROPERTIES" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${ARG_DIRECTORY}/*.cpp ${ARG_DIRECTORY}/*.h)
     if(NOT sources)
         return()
@@ -62,5 +62,5 @@ function(bifold_test_suite name)
         -include ${PROJECT_SOURCE_DIR}/tests/TestSupport/Printers.h)
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 60
-        PROPERTIES TIMEOUT 120)
+        PROPERTIES TIMEOUT 120 ${ARG_PROPERTIES})
 endfunction()

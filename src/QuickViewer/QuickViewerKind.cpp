@@ -2,7 +2,10 @@
 
 #include "QuickViewer/QuickViewerFileType.h"
 
+#include <QByteArray>
+#include <QImageReader>
 #include <QMimeType>
+#include <QSet>
 #include <QStringList>
 
 #include <algorithm>
@@ -38,6 +41,34 @@ bool conformsToFamily(const FileURL &url, QLatin1StringView family)
         ancestors, [&](const QString &ancestor) { return ancestor.startsWith(family); });
 }
 
+// The image types that the image decoder reads, with the plugins installed when first asked.
+const QSet<QString> &decodableImageTypes()
+{
+    static const QSet<QString> types = [] {
+        QSet<QString> names;
+        const QList<QByteArray> supported = QImageReader::supportedMimeTypes();
+        for (const QByteArray &name : supported)
+            names.insert(QString::fromLatin1(name));
+        return names;
+    }();
+    return types;
+}
+
+// An image type that the decoder reads, under its own name or an alias. Inherited types do not
+// count: the camera raw formats descend from TIFF, but the TIFF decoder cannot show them.
+bool isDecodableImage(const FileURL &url)
+{
+    const QMimeType type = QuickViewerFileType::type(url);
+    if (!type.name().startsWith("image/"_L1))
+        return false;
+    const QSet<QString> &decodable = decodableImageTypes();
+    if (decodable.contains(type.name()))
+        return true;
+    const QStringList aliases = type.aliases();
+    return std::ranges::any_of(aliases,
+                               [&](const QString &alias) { return decodable.contains(alias); });
+}
+
 } // namespace
 
 bool quickViewerAccepts(QuickViewerKind kind, const FileURL &url)
@@ -48,7 +79,7 @@ bool quickViewerAccepts(QuickViewerKind kind, const FileURL &url)
     case QuickViewerKind::audio:
         return conforms(url, u"audio/mpeg"_s);
     case QuickViewerKind::photo:
-        return conformsToFamily(url, "image/"_L1);
+        return isDecodableImage(url);
     case QuickViewerKind::pdf:
         return hasExtension(url, {"pdf"_L1}) || conforms(url, u"application/pdf"_s);
     case QuickViewerKind::html:

@@ -23,7 +23,9 @@ inline constexpr std::array allQuickViewerKinds{
 //
 //   video     a video/ type
 //   audio     audio/mpeg (MP3)
-//   photo     an image/ type
+//   photo     an image/ type that the image decoder reads (QImageReader::supportedMimeTypes(),
+//             by the type's name or an alias), so that a HEIC, AVIF, camera raw, PSD, XCF or
+//             JPEG XL file is left to no row rather than refused as not an image
 //   pdf       the extension "pdf", or application/pdf
 //   html      the extension "html" or "htm", or text/html
 //   markdown  the extension "md", "markdown" or "mdown", or exactly the type text/markdown

@@ -76,7 +76,11 @@ struct ScriptedDiskClient::State
     {
         const auto found = listings.constFind(location);
         if (found == listings.cend()) {
-            ADD_FAILURE() << "no listing scripted for the requested location";
+            const FileURL *folder = location.directoryURL();
+            ADD_FAILURE() << "no listing scripted for the requested location "
+                          << (folder                 ? folder->path().toStdString()
+                              : location.isVolumes() ? "(volumes)"
+                                                     : "(search)");
             return {};
         }
         return *found;
@@ -184,6 +188,27 @@ DiskClient ScriptedDiskClient::client() const
         call.source = std::move(item);
         return answer(state, std::move(call));
     };
+    const auto named = [state = m_state](Operation operation) {
+        return [state, operation](QString name, FileURL parent, std::stop_token stop) {
+            Call call = makeCall(operation, std::move(stop));
+            call.source = std::move(parent);
+            call.text = std::move(name);
+            return answer(state, std::move(call));
+        };
+    };
+    client.createDirectory = named(Operation::createDirectory);
+    client.createFile = named(Operation::createFile);
+    client.rename = [state = m_state](FileURL item, QString name, std::stop_token stop) {
+        Call call = makeCall(Operation::rename, std::move(stop));
+        call.source = std::move(item);
+        call.text = std::move(name);
+        return answer(state, std::move(call));
+    };
+    client.ejectVolume = [state = m_state](FileURL volume, std::stop_token stop) {
+        Call call = makeCall(Operation::ejectVolume, std::move(stop));
+        call.source = std::move(volume);
+        return answer(state, std::move(call));
+    };
     client.crossVolumeSources = [state = m_state](QList<FileURL> sources, FileURL destination,
                                                   std::stop_token stop) {
         return crossVolume(state, std::move(sources), std::move(destination), std::move(stop));
@@ -241,7 +266,8 @@ void ScriptedDiskClient::hold(bool holding)
     for (const Operation operation :
          {Operation::load, Operation::refreshSearchHits, Operation::writeText, Operation::copy,
           Operation::copyReplacing, Operation::move, Operation::moveReplacing, Operation::trash,
-          Operation::crossVolumeSources, Operation::measureCopy})
+          Operation::crossVolumeSources, Operation::measureCopy, Operation::rename,
+          Operation::createDirectory, Operation::createFile, Operation::ejectVolume})
         hold(operation, holding);
 }
 

@@ -21,6 +21,8 @@ namespace Bifold::Testing {
 //   error set for their operation or for that operation on that source (a conflict, say);
 // - crossVolumeSources answers the sources set as lying on another volume, in their order;
 // - measureCopy succeeds, or fails with the error set for it;
+// - rename, createDirectory, createFile and ejectVolume succeed or fail likewise (they change
+//   nothing);
 // - search returns a stream whose producing end the test holds and feeds.
 // While an operation is held, each of its calls waits until the test releases it (answered as
 // above) or fails it, in any order; the caller resumes from the event loop. Every call is
@@ -39,7 +41,11 @@ public:
         moveReplacing,
         trash,
         crossVolumeSources,
-        measureCopy
+        measureCopy,
+        rename,
+        createDirectory,
+        createFile,
+        ejectVolume
     };
 
     // One call as the client received it; the fields its operation has no use for stay empty.
@@ -48,13 +54,14 @@ public:
         Operation operation = Operation::load;
         // load and refreshSearchHits: the location loaded or the search listing refreshed.
         std::optional<PanelLocation> location;
-        // The file written, the item trashed, or the item copied or moved.
+        // The file written, the item trashed, renamed, copied or moved, or the folder in which
+        // createDirectory and createFile make their item.
         FileURL source;
         // copy, move and crossVolumeSources: the destination folder.
         FileURL destination;
         // crossVolumeSources and measureCopy: the items asked about or counted.
         QList<FileURL> sources;
-        // writeText: the text written.
+        // writeText: the text written; rename, createDirectory and createFile: the name.
         QString text;
         // copy, move and measureCopy: the caller's session, for a test that reports progress
         // into it.

@@ -1,6 +1,7 @@
 #include "TextFiles.h"
 
 #include "Bifold/Listing/ItemIdentity.h"
+#include "Bifold/Listing/RegularFiles.h"
 #include "Bifold/Listing/SymlinkResolution.h"
 #include "Bifold/Listing/TextBytes.h"
 #include "Bifold/Support/Cancellation.h"
@@ -17,7 +18,6 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <optional>
@@ -36,9 +36,14 @@ constexpr qsizetype readLimit = textLimit + 1;
     throw DiskActionError(systemErrorDescription(error));
 }
 
+[[nodiscard]] QString notTextMessage()
+{
+    return QCoreApplication::translate("PanelListing", "This file is not text.");
+}
+
 [[noreturn]] void throwNotText()
 {
-    throw DiskActionError(QCoreApplication::translate("PanelListing", "This file is not text."));
+    throw DiskActionError(notTextMessage());
 }
 
 [[noreturn]] void throwTooLarge()
@@ -55,55 +60,6 @@ constexpr qsizetype readLimit = textLimit + 1;
     if (::lstat(url.encodedPath().constData(), &status) != 0)
         return std::nullopt;
     return static_cast<uint64_t>(status.st_size);
-}
-
-// Opens the file a path leads to, following links, for reading. Only a regular file is opened
-// for real: a FIFO, socket or device is refused before it is opened, and the opened descriptor
-// is checked again, because the item may have been swapped in between. O_NONBLOCK keeps even
-// that second case from waiting for a writer that never comes.
-[[nodiscard]] UniqueFd openRegularFile(const QByteArray &path, struct stat &status)
-{
-    const auto checkKind = [](const struct stat &kind) {
-        if (S_ISDIR(kind.st_mode))
-            throwSystemError(EISDIR);
-        if (!S_ISREG(kind.st_mode))
-            throwNotText();
-    };
-    if (::stat(path.constData(), &status) != 0)
-        throwSystemError(errno);
-    checkKind(status);
-    UniqueFd file(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!file)
-        throwSystemError(errno);
-    if (::fstat(file.get(), &status) != 0)
-        throwSystemError(errno);
-    checkKind(status);
-    return file;
-}
-
-// Reads at most count bytes from the start of an open file. The file's reported size only sizes
-// the first buffer: files such as those under /proc report none and still have contents.
-[[nodiscard]] QByteArray readPrefix(int fd, qsizetype count, off_t reportedSize)
-{
-    QByteArray bytes;
-    bytes.resize(std::clamp<qsizetype>(static_cast<qsizetype>(reportedSize) + 1, 4096, count));
-    qsizetype length = 0;
-    while (length < count) {
-        if (length == bytes.size())
-            bytes.resize(std::min(count, bytes.size() * 2));
-        const ssize_t got =
-            ::read(fd, bytes.data() + length, static_cast<size_t>(bytes.size() - length));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            throwSystemError(errno);
-        }
-        if (got == 0)
-            break;
-        length += got;
-    }
-    bytes.truncate(length);
-    return bytes;
 }
 
 // Text exactly as the bytes hold it: a leading byte-order mark stays part of the text, so that
@@ -180,11 +136,11 @@ FileTextContents readText(const FileURL &url, FileTextMode mode, const std::stop
             size && *size > static_cast<uint64_t>(textLimit))
             throwTooLarge();
         struct stat status{};
-        const UniqueFd file = openRegularFile(path, status);
+        const UniqueFd file = openRegularFile(path, status, notTextMessage());
         // The size of the file itself, also behind a link, refuses it before anything is read.
         if (status.st_size > textLimit)
             throwTooLarge();
-        const QByteArray bytes = readPrefix(file.get(), readLimit, status.st_size);
+        const QByteArray bytes = readFilePrefix(file.get(), readLimit, status.st_size);
         // The file may have grown since it was measured.
         if (bytes.size() > textLimit)
             throwTooLarge();
@@ -193,8 +149,8 @@ FileTextContents readText(const FileURL &url, FileTextMode mode, const std::stop
     }
 
     struct stat status{};
-    const UniqueFd file = openRegularFile(path, status);
-    const QByteArray bytes = readPrefix(file.get(), readLimit, status.st_size);
+    const UniqueFd file = openRegularFile(path, status, notTextMessage());
+    const QByteArray bytes = readFilePrefix(file.get(), readLimit, status.st_size);
     const bool isTruncated = bytes.size() > textLimit;
     std::string_view prefix(bytes.constData(), static_cast<size_t>(bytes.size()));
     if (isTruncated)

@@ -36,6 +36,16 @@ public:
             completion(error);
             return;
         }
+        // The volume list is not watched, so a button can outlive its mount. GIO then finds the
+        // mount that holds the old mount point, which may be another disk: eject nothing then.
+        if (!hasRootAt(mount, mountPath)) {
+            g_object_unref(mount);
+            const QByteArray message =
+                QCoreApplication::translate("Bifold", "This volume is no longer mounted.").toUtf8();
+            completion(
+                g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_MOUNTED, message.constData()));
+            return;
+        }
         // GIO holds the mount or drive for as long as the request runs; the completion travels
         // as the request's user data and is freed by the callback.
         auto *pending = new Completion(std::move(completion));
@@ -57,6 +67,19 @@ public:
     }
 
 private:
+    // Whether the mount's root folder is the given path (a trailing "/" aside).
+    static bool hasRootAt(GMount *mount, QByteArray path)
+    {
+        while (path.size() > 1 && path.endsWith('/'))
+            path.chop(1);
+        GFile *root = g_mount_get_root(mount);
+        char *rootPath = g_file_get_path(root);
+        const bool same = rootPath != nullptr && path == rootPath;
+        g_free(rootPath);
+        g_object_unref(root);
+        return same;
+    }
+
     static void finish(gpointer data, GError *error)
     {
         std::unique_ptr<Completion> completion(static_cast<Completion *>(data));

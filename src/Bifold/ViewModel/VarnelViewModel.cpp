@@ -18,8 +18,9 @@
 
 namespace Bifold {
 
-VarnelViewModel::VarnelViewModel(QObject *parent)
+VarnelViewModel::VarnelViewModel(CanPreview canPreview, QObject *parent)
     : QObject(parent)
+    , m_canPreview(std::move(canPreview))
     , m_favorites(std::make_unique<FavoritesViewModel>())
     , m_spotlight(std::make_shared<SpotlightViewModel>())
     , m_diskClient(Dependencies::current().diskClient)
@@ -236,9 +237,10 @@ bool VarnelViewModel::isModalPresented() const
 
 bool VarnelViewModel::canBeginFileAction() const
 {
-    return !m_isPerformingFileAction && !m_isTransferSheetPresented && !m_pendingFileAction &&
-           !m_replaceExistingPrompt && !m_fileActionFailure && !m_maskMode && !m_namePrompt &&
-           !m_fileText && !m_fileViewer && !m_search && !m_isFullDiskAccessOfferPresented;
+    return !m_isPerformingFileAction && !m_isEjecting && !m_isTransferSheetPresented &&
+           !m_pendingFileAction && !m_replaceExistingPrompt && !m_fileActionFailure &&
+           !m_maskMode && !m_namePrompt && !m_fileText && !m_fileViewer && !m_search &&
+           !m_isFullDiskAccessOfferPresented;
 }
 
 bool VarnelViewModel::canTransfer() const

@@ -5,7 +5,9 @@
 #include "Bifold/Dependency/UserDefaults.h"
 #include "Bifold/Dependency/WorkspaceClient.h"
 #include "Bifold/Listing/FileURL.h"
+#include "Bifold/Listing/PanelDragKind.h"
 #include "Bifold/Listing/SelectionMaskMode.h"
+#include "Bifold/Listing/VolumeItem.h"
 #include "Bifold/Support/AsyncStream.h"
 #include "Bifold/Support/ObservedChanges.h"
 #include "Bifold/Transfer/TransferProgress.h"
@@ -35,6 +37,8 @@ namespace Bifold {
 
 class DatabasePool;
 class DiskSpaceModel;
+class PanelContextCommand;
+struct PanelRow;
 class FavoritesViewModel;
 class FilePanelViewModel;
 class FileTextViewModel;
@@ -62,9 +66,13 @@ class VarnelViewModel final : public QObject
     Q_OBJECT
 
 public:
+    // Whether the quick viewer can show a file; the window passes its catalog's test. Without
+    // one, nothing is offered for preview.
+    using CanPreview = std::function<bool(const FileURL &)>;
+
     // Takes the clients and the default database from the dependency container. The panels
     // start on the home folder and load nothing until their views ask.
-    explicit VarnelViewModel(QObject *parent = nullptr);
+    explicit VarnelViewModel(CanPreview canPreview = {}, QObject *parent = nullptr);
     ~VarnelViewModel() override;
 
     VarnelViewModel(const VarnelViewModel &) = delete;
@@ -238,6 +246,40 @@ public:
     // order. "/" never counts as holding the others.
     [[nodiscard]] static QList<FileURL> outermostItems(const QList<FileURL> &urls);
 
+    // Drag and drop. A drop copies or moves the dropped items into the folder at once, without a
+    // confirmation; items already in that folder, the folder itself and the folders holding it
+    // are left out, and nothing happens when none is left or a file action cannot start now.
+    QCoro::Task<> itemsDropped(QList<FileURL> urls, FileURL destination, PanelDragKind kind);
+    // Items dragged from a panel onto the Trash are moved there, without a confirmation.
+    QCoro::Task<> itemsDraggedToTrash(QList<FileURL> urls);
+    // Another program moved away what was dragged out of a panel: both panels refresh.
+    QCoro::Task<> itemsMovedOutside();
+
+    // Name prompts: rename, new folder, new file and moving items into a new folder.
+    // Rename the item under the active panel's cursor.
+    void renameKeyPressed();
+    // Move the active panel's marked items (or the file under the cursor) into a new folder.
+    void moveToNewFolderKeyPressed();
+    void newFolderKeyPressed();
+    void newFileKeyPressed();
+    // The context menu's "Rename" and "Move to a New Folder" for a row's item or group.
+    void renameCommandChosen(const FileURL &url);
+    void moveToNewFolderCommandChosen(const FileURL &directory, const QList<FileURL> &sources);
+    // The name sheet's confirm button: does what the open prompt is for with the typed name.
+    QCoro::Task<> nameConfirmButtonTapped();
+
+    // Volume eject. Closes what the window shows of the volume (quick view, preview, editor,
+    // search, disk-usage reports), ejects it, then moves a panel that stood on it to the home
+    // folder and refreshes the other. Refused while the editor holds unsaved edits of a file on
+    // the volume; ignored while a file action or another eject of this window runs.
+    QCoro::Task<> ejectVolumeButtonTapped(VolumeItem volume);
+    // An eject of this window runs; no file action may start meanwhile.
+    [[nodiscard]] bool isEjecting() const noexcept { return m_isEjecting; }
+
+    // The commands of a row's context menu, in menu order.
+    [[nodiscard]] QList<PanelContextCommand> contextCommands(const PanelRow &row,
+                                                             PanelSide side) const;
+
     // Waits before the replace question is asked; answers false when stopped early. A test seam.
     using Pause = std::function<QCoro::Task<bool>(std::chrono::milliseconds, std::stop_token)>;
     void setReplacePause(Pause pause);
@@ -312,6 +354,15 @@ private:
     QCoro::Task<ReplacementChoice> confirmReplacement(QString name,
                                                       std::shared_ptr<TransferSession> session,
                                                       std::stop_token stop);
+    QCoro::Task<> moveSelectedToNewFolder(QString name, FileURL directory, QList<FileURL> sources);
+    void closeReportsShowing(const FileURL &renamed);
+    void releaseVolume(const VolumeItem &volume);
+    QCoro::Task<> leaveEjectedVolume(VolumeItem volume, PanelSide side,
+                                     std::optional<QString> volumePathBefore);
+    [[nodiscard]] FileURL homeFolderURL() const;
+    [[nodiscard]] QList<PanelContextCommand> folderContextCommands(const FileURL &url,
+                                                                   bool canRename) const;
+    [[nodiscard]] QList<PanelContextCommand> fileContextCommands(const FileURL &url) const;
     QCoro::Task<> reloadAfter(PendingFileAction::Kind kind,
                               std::optional<QString> preferredCursorName, PanelSide cursorSide);
     void resetAfterFileAction();
@@ -326,6 +377,7 @@ private:
     void checkDerived();
 
     std::stop_source m_lifetime;
+    CanPreview m_canPreview;
 
     std::unique_ptr<FavoritesViewModel> m_favorites;
 
@@ -361,6 +413,7 @@ private:
     // The run waiting for the replace question's answer.
     std::unique_ptr<OneShotAnswer<ReplacementChoice>> m_replaceContinuation;
     Pause m_replacePause;
+    bool m_isEjecting = false;
 
     FilePanelViewModel *m_left = nullptr;
     FilePanelViewModel *m_right = nullptr;

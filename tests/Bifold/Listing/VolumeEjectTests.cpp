@@ -191,5 +191,26 @@ TEST(VolumeEject, GioUnmountsAVolumeOnceItIsNoLongerInUse)
     EXPECT_FALSE(isMountPoint(mountPoint));
 }
 
+TEST(VolumeEject, AStaleButtonEjectsNothingOfTheMountThatHoldsItsPath)
+{
+    const Testing::TestTree tree({"volume/"});
+    const QByteArray outer = tree.path("volume");
+    const QByteArray inner = outer + "/inner";
+    if (!Testing::isRoot() || ::mount("ramfs", outer.constData(), "ramfs", 0, nullptr) != 0)
+        GTEST_SKIP() << "mounting needs root";
+    const std::unique_ptr<const QByteArray, void (*)(const QByteArray *)> unmount(
+        &outer, [](const QByteArray *path) { ::umount2(path->constData(), MNT_DETACH); });
+    ASSERT_EQ(::mkdir(inner.constData(), 0755), 0);
+    ASSERT_EQ(::mount("ramfs", inner.constData(), "ramfs", 0, nullptr), 0);
+    // Unmounted behind the program's back: its button still shows.
+    ASSERT_EQ(::umount2(inner.constData(), MNT_DETACH), 0);
+
+    const EjectResult stale = Testing::await(
+        eject(FileURL::fromEncodedPath((inner + '/').toStdString()), {}, VolumeEjector::gio()));
+    EXPECT_EQ(stale.outcome, Outcome::failure);
+    EXPECT_EQ(stale.message, QStringLiteral("This volume is no longer mounted."));
+    EXPECT_TRUE(isMountPoint(outer));
+}
+
 } // namespace
 } // namespace Bifold

@@ -1,0 +1,65 @@
+#include "PDFQuickViewerModel.h"
+
+#include "Bifold/Support/DiskErrors.h"
+#include "Bifold/Support/ErrorDescription.h"
+#include "QuickViewer/PDFQuickViewerOpening.h"
+
+#include <QPointer>
+
+#include <exception>
+#include <utility>
+
+namespace Bifold {
+
+PDFQuickViewerModel::PDFQuickViewerModel(QObject *parent)
+    : QObject(parent)
+    , m_changes(this,
+                {&PDFQuickViewerModel::documentChanged, &PDFQuickViewerModel::errorMessageChanged})
+{}
+
+PDFQuickViewerModel::~PDFQuickViewerModel()
+{
+    m_lifetime.request_stop();
+}
+
+void PDFQuickViewerModel::setDocument(std::unique_ptr<QPdfDocument> document)
+{
+    if (document.get() == m_document.get())
+        return;
+    std::swap(m_document, document);
+    m_changes.markChanged(&PDFQuickViewerModel::documentChanged);
+    m_changes.announce();
+    // document now holds the old one, freed here.
+}
+
+QCoro::Task<> PDFQuickViewerModel::task(FileURL url)
+{
+    m_changes.assign(m_errorMessage, std::nullopt, &PDFQuickViewerModel::errorMessageChanged);
+    setDocument(nullptr);
+    m_changes.announce();
+
+    const QPointer<PDFQuickViewerModel> self(this);
+    const std::stop_token stop = m_lifetime.get_token();
+    std::unique_ptr<QPdfDocument> document;
+    std::exception_ptr failure;
+    bool cancelled = false;
+    try {
+        document = co_await PDFQuickViewerOpening::document(std::move(url), stop);
+    } catch (const OperationCancelled &) {
+        cancelled = true;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // A document opened for a cancelled load is freed with this frame.
+    if (cancelled || self.isNull() || stop.stop_requested())
+        co_return;
+    if (failure) {
+        m_changes.assign(m_errorMessage, localizedDescription(failure),
+                         &PDFQuickViewerModel::errorMessageChanged);
+        m_changes.announce();
+    } else {
+        setDocument(std::move(document));
+    }
+}
+
+} // namespace Bifold
