@@ -47,7 +47,6 @@ const QHash<QString, QStringList> &themeNameTable()
         {u"arrow.uturn.backward"_s, {u"go-up"_s, u"edit-undo"_s}},
         {u"link"_s, {u"emblem-symbolic-link"_s, u"insert-link"_s}},
         {u"externaldrive"_s, {u"drive-removable-media"_s, u"drive-harddisk"_s}},
-        {u"film"_s, {u"video-x-generic"_s}},
     };
     return table;
 }
@@ -217,11 +216,6 @@ private:
             painter.drawRoundedRect(QRectF(-7, -2.5, 8, 5), 2.5, 2.5);
             painter.drawRoundedRect(QRectF(-1, -2.5, 8, 5), 2.5, 2.5);
             painter.restore();
-        } else if (m_symbol == u"film") {
-            painter.drawRoundedRect(QRectF(2.5, 1.5, 11, 13), 1, 1);
-            painter.drawLine(QPointF(5, 1.5), QPointF(5, 14.5));
-            painter.drawLine(QPointF(11, 1.5), QPointF(11, 14.5));
-            painter.drawLine(QPointF(5, 8), QPointF(11, 8));
         } else {
             painter.drawEllipse(QPointF(8, 8), 3, 3);
         }
