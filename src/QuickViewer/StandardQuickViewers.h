@@ -11,8 +11,9 @@ namespace Bifold {
 // QuickViewerCatalog::standard() holds exactly these viewers in this order (a debug build checks
 // that); a new viewer is added to both in its place.
 inline constexpr std::array standardQuickViewerKinds{
-    QuickViewerKind::photo, QuickViewerKind::pdf, QuickViewerKind::html, QuickViewerKind::markdown,
-    QuickViewerKind::csv,   QuickViewerKind::xml, QuickViewerKind::text,
+    QuickViewerKind::video, QuickViewerKind::audio, QuickViewerKind::photo,
+    QuickViewerKind::pdf,   QuickViewerKind::html,  QuickViewerKind::markdown,
+    QuickViewerKind::csv,   QuickViewerKind::xml,   QuickViewerKind::text,
 };
 
 // Whether the standard catalog shows the file: the answer of QuickViewerCatalog::standard()

@@ -1,5 +1,6 @@
 #include "SystemImage.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHash>
 #include <QIconEngine>
@@ -35,9 +36,17 @@ const QHash<QString, QStringList> &themeNameTable()
         {u"photo"_s, {u"image-x-generic"_s}},
         {u"tablecells"_s, {u"x-office-spreadsheet"_s, u"text-csv"_s}},
         {u"music.note"_s, {u"audio-x-generic"_s}},
+        {u"film"_s, {u"video-x-generic"_s}},
+        {u"play.fill"_s, {u"media-playback-start"_s}},
+        {u"pause.fill"_s, {u"media-playback-pause"_s}},
+        {u"gobackward.15"_s, {u"media-seek-backward"_s}},
+        {u"goforward.15"_s, {u"media-seek-forward"_s}},
+        {u"speaker.wave.2.fill"_s, {u"audio-volume-high"_s}},
+        {u"speaker.slash.fill"_s, {u"audio-volume-muted"_s}},
         {u"folder.badge.questionmark"_s, {u"folder-important"_s, u"dialog-question"_s}},
-        {u"arrow.uturn.backward"_s, {u"edit-undo"_s, u"go-previous"_s}},
+        {u"arrow.uturn.backward"_s, {u"go-up"_s, u"edit-undo"_s}},
         {u"link"_s, {u"emblem-symbolic-link"_s, u"insert-link"_s}},
+        {u"externaldrive"_s, {u"drive-removable-media"_s, u"drive-harddisk"_s}},
     };
     return table;
 }
@@ -52,8 +61,12 @@ public:
 
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override
     {
-        QColor color = QGuiApplication::palette().color(
-            mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Active, QPalette::WindowText);
+        // A selected row's highlight takes the highlighted text colour, as its text does.
+        const QPalette palette = QGuiApplication::palette();
+        const QColor color =
+            mode == QIcon::Disabled   ? palette.color(QPalette::Disabled, QPalette::WindowText)
+            : mode == QIcon::Selected ? palette.color(QPalette::Active, QPalette::HighlightedText)
+                                      : palette.color(QPalette::Active, QPalette::WindowText);
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         const qreal side = std::min(rect.width(), rect.height());
@@ -107,6 +120,46 @@ private:
         } else if (m_symbol == u"music.note") {
             painter.drawEllipse(QPointF(5, 12), 2, 1.6);
             painter.drawPolyline(QPolygonF({{7, 12}, {7, 2.5}, {13, 1.5}, {13, 4}, {7, 5}}));
+        } else if (m_symbol == u"film") {
+            painter.drawRoundedRect(QRectF(1.5, 3, 13, 10), 1.5, 1.5);
+            for (const qreal x : {4.0, 12.0}) {
+                for (const qreal y : {5.0, 8.0, 11.0})
+                    painter.drawPoint(QPointF(x, y));
+            }
+        } else if (m_symbol == u"play.fill" || m_symbol == u"pause.fill") {
+            painter.setBrush(painter.pen().color());
+            if (m_symbol == u"play.fill") {
+                painter.drawPolygon(QPolygonF({{4.5, 2.5}, {13, 8}, {4.5, 13.5}}));
+            } else {
+                painter.drawRect(QRectF(4, 2.5, 2.5, 11));
+                painter.drawRect(QRectF(9.5, 2.5, 2.5, 11));
+            }
+        } else if (m_symbol == u"gobackward.15" || m_symbol == u"goforward.15") {
+            // A circular arrow, mirrored for backward, around a small "15".
+            painter.save();
+            if (m_symbol == u"gobackward.15") {
+                painter.translate(16, 0);
+                painter.scale(-1, 1);
+            }
+            QPainterPath arc;
+            arc.arcMoveTo(QRectF(2, 2, 12, 12), 120);
+            arc.arcTo(QRectF(2, 2, 12, 12), 120, -300);
+            painter.drawPath(arc);
+            painter.drawPolyline(QPolygonF({{8, 0.5}, {10.5, 2}, {8, 3.5}}));
+            painter.restore();
+            QFont font = painter.font();
+            font.setPixelSize(5);
+            painter.setFont(font);
+            painter.drawText(QRectF(4, 5, 8, 6), Qt::AlignCenter, QStringLiteral("15"));
+        } else if (m_symbol == u"speaker.wave.2.fill" || m_symbol == u"speaker.slash.fill") {
+            painter.drawPolygon(
+                QPolygonF({{1.5, 6}, {4.5, 6}, {8, 3}, {8, 13}, {4.5, 10}, {1.5, 10}}));
+            if (m_symbol == u"speaker.slash.fill") {
+                painter.drawLine(QPointF(1.5, 2), QPointF(14.5, 14));
+            } else {
+                painter.drawArc(QRectF(7, 5, 5, 6), -60 * 16, 120 * 16);
+                painter.drawArc(QRectF(7, 3, 8, 10), -60 * 16, 120 * 16);
+            }
         } else if (m_symbol == u"folder.badge.questionmark") {
             painter.drawPolygon(
                 QPolygonF({{1.5, 4}, {6, 4}, {7.5, 5.5}, {14.5, 5.5}, {14.5, 13}, {1.5, 13}}));
@@ -124,17 +177,6 @@ private:
             painter.drawRoundedRect(QRectF(1.5, 2.5, 13, 9), 1, 1);
             painter.drawLine(QPointF(8, 11.5), QPointF(8, 14));
             painter.drawLine(QPointF(5, 14), QPointF(11, 14));
-        } else if (m_symbol == u"arrow.uturn.backward") {
-            QPainterPath turn;
-            turn.moveTo(5, 6.5);
-            turn.lineTo(10, 6.5);
-            turn.cubicTo(15, 6.5, 15, 13.5, 10, 13.5);
-            turn.lineTo(6, 13.5);
-            painter.drawPath(turn);
-            painter.drawPolyline(QPolygonF({{7.5, 3.5}, {4.5, 6.5}, {7.5, 9.5}}));
-        } else if (m_symbol == u"link") {
-            painter.drawRoundedRect(QRectF(1.5, 5.5, 7.5, 5), 2.5, 2.5);
-            painter.drawRoundedRect(QRectF(7, 5.5, 7.5, 5), 2.5, 2.5);
         } else if (m_symbol == u"folder") {
             painter.drawPolygon(
                 QPolygonF({{1.5, 4}, {6, 4}, {7.5, 5.5}, {14.5, 5.5}, {14.5, 13}, {1.5, 13}}));
@@ -153,6 +195,27 @@ private:
         } else if (m_symbol == u"internaldrive") {
             painter.drawRoundedRect(QRectF(1.5, 4.5, 13, 7), 1.5, 1.5);
             painter.drawPoint(QPointF(11.5, 8));
+        } else if (m_symbol == u"externaldrive") {
+            painter.drawRoundedRect(QRectF(1.5, 5.5, 13, 7), 1.5, 1.5);
+            painter.drawLine(QPointF(4, 5.5), QPointF(5.5, 3));
+            painter.drawLine(QPointF(5.5, 3), QPointF(10.5, 3));
+            painter.drawLine(QPointF(10.5, 3), QPointF(12, 5.5));
+            painter.drawPoint(QPointF(11.5, 9));
+        } else if (m_symbol == u"arrow.uturn.backward") {
+            QPainterPath turn;
+            turn.moveTo(4, 6);
+            turn.lineTo(10, 6);
+            turn.cubicTo(15, 6, 15, 13, 10, 13);
+            turn.lineTo(6, 13);
+            painter.drawPath(turn);
+            painter.drawPolyline(QPolygonF({{6.5, 3.5}, {4, 6}, {6.5, 8.5}}));
+        } else if (m_symbol == u"link") {
+            painter.save();
+            painter.translate(8, 8);
+            painter.rotate(-45);
+            painter.drawRoundedRect(QRectF(-7, -2.5, 8, 5), 2.5, 2.5);
+            painter.drawRoundedRect(QRectF(-1, -2.5, 8, 5), 2.5, 2.5);
+            painter.restore();
         } else {
             painter.drawEllipse(QPointF(8, 8), 3, 3);
         }
@@ -170,11 +233,27 @@ QStringList themeIconNames(const QString &symbol)
 
 QIcon systemImage(const QString &symbol)
 {
+    // Rows draw their symbols on every repaint; the theme is searched once per symbol. The icons
+    // go with the application, not after it.
+    static QHash<QString, QIcon> cache;
+    static const bool clearsOnExit = [] {
+        qAddPostRoutine([] { cache.clear(); });
+        return true;
+    }();
+    Q_UNUSED(clearsOnExit);
+    if (const auto found = cache.constFind(symbol); found != cache.cend())
+        return *found;
+    QIcon icon;
     for (const QString &name : themeIconNames(symbol)) {
-        if (QIcon::hasThemeIcon(name))
-            return QIcon::fromTheme(name);
+        if (QIcon::hasThemeIcon(name)) {
+            icon = QIcon::fromTheme(name);
+            break;
+        }
     }
-    return QIcon(new GlyphEngine(symbol));
+    if (icon.isNull())
+        icon = QIcon(new GlyphEngine(symbol));
+    cache.insert(symbol, icon);
+    return icon;
 }
 
 } // namespace Bifold

@@ -1,12 +1,14 @@
 #include "QuickViewerCatalog.h"
 
 #include "QuickViewer/StandardQuickViewers.h"
+#include "QuickViewer/Views/AudioQuickViewer.h"
 #include "QuickViewer/Views/CSVQuickViewer.h"
 #include "QuickViewer/Views/HTMLQuickViewer.h"
 #include "QuickViewer/Views/MarkdownQuickViewer.h"
 #include "QuickViewer/Views/PDFQuickViewer.h"
 #include "QuickViewer/Views/PhotoQuickViewer.h"
 #include "QuickViewer/Views/TextQuickViewer.h"
+#include "QuickViewer/Views/VideoQuickViewer.h"
 #include "QuickViewer/Views/XMLQuickViewer.h"
 
 #include <QCoreApplication>
@@ -71,6 +73,8 @@ const QuickViewerCatalog &QuickViewerCatalog::standard()
 {
     // One row per viewer, in catalog order.
     static const QuickViewerCatalog catalog = standardCatalog({
+        row<VideoQuickViewer>(),
+        row<AudioQuickViewer>(),
         row<PhotoQuickViewer>(),
         row<PDFQuickViewer>(),
         row<HTMLQuickViewer>(),
