@@ -64,7 +64,8 @@ public:
     using ShiftHandler = std::function<void(bool)>;
 
     // Watches the window of host (any widget inside it) for as long as host lives; the monitor
-    // is a child of host.
+    // is a child of host. A dying window still deactivates, which reports Shift as released: an
+    // owner whose handlers reach into itself destroys the monitor first.
     VarnelKeyMonitor(QWidget *host, KeyHandler onKey, ShiftHandler onShiftHeld);
     ~VarnelKeyMonitor() override;
 
