@@ -15,7 +15,8 @@
 namespace Bifold::Testing {
 
 // A window model over a scripted disk: both panels list the home folder, which holds one file
-// and one folder, with the cursor on the file. The Full Disk Access probe answers granted.
+// and one folder, with the cursor on the file; its parent lists it alone. The Full Disk Access
+// probe answers granted.
 class WindowModelFixture : public testing::Test
 {
 protected:
@@ -31,12 +32,20 @@ protected:
         bootstrapDatabase(*m_dependencies);
         disk.setListing(folder("/home/u/"), snapshot(entries({"a.txt", "sub/"}), u"/"_s));
         disk.setListing(PanelLocation::volumes(), snapshot({}));
-        model = std::make_unique<VarnelViewModel>();
-        for (FilePanelViewModel *panel : {&model->left(), &model->right()}) {
+        disk.setListing(folder("/home/"), snapshot(entries({"u/"}), u"/"_s));
+        model = makeModel();
+    }
+
+    // A fresh window model, both panels listing the home folder with the cursor on the file.
+    [[nodiscard]] std::unique_ptr<VarnelViewModel> makeModel()
+    {
+        auto made = std::make_unique<VarnelViewModel>();
+        for (FilePanelViewModel *panel : {&made->left(), &made->right()}) {
             await(panel->reload(Anchor::top(), folder("/home/u/")));
             panel->setCursorID(u"a.txt"_s);
         }
         settle();
+        return made;
     }
 
     // Lets the model's coalesced change signals run.
