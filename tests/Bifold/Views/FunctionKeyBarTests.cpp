@@ -1,6 +1,7 @@
 #include "Bifold/Views/Window/FunctionKeyBar.h"
 
 #include "Bifold/ViewModel/NamePrompt.h"
+#include "Bifold/ViewModel/PendingFileAction.h"
 #include "WindowModelFixture.h"
 
 #include <QLabel>
@@ -242,6 +243,50 @@ TEST_F(FunctionKeyBarBinding, FollowsTheWindowModel)
     EXPECT_FALSE(flags.canRename);
     EXPECT_TRUE(flags.canCreateFolder);
     EXPECT_TRUE(flags.canCreateFile);
+}
+
+TEST_F(FunctionKeyBarBinding, ActsOnTheWindowModel)
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *bar = new FunctionKeyBar(FunctionKeyBar::actionsFor(*model));
+    layout->addWidget(bar);
+    bar->bind(*model);
+    window.resize(900, 100);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const auto click = [&](int index) {
+        QToolButton *button = bar->findChildren<QToolButton *>().at(index);
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {},
+                          button->mapTo(&window, button->rect().center()));
+    };
+
+    // Shift and the fourth button: the rename prompt for the file under the cursor.
+    bar->setShiftHeld(true);
+    click(3);
+    EXPECT_EQ(model->namePrompt(), NamePrompt::rename(fileURL("/home/u/a.txt")));
+    EXPECT_EQ(model->nameDraft(), u"a.txt"_s);
+    EXPECT_EQ(model->pendingFileAction(), std::nullopt);
+
+    // F5 asks to copy the file into the other panel's folder, once the prompt is gone.
+    QTest::keyClick(window.windowHandle(), Qt::Key_F5);
+    EXPECT_EQ(model->pendingFileAction(), std::nullopt);
+    model->setNamePrompt(std::nullopt);
+    settle();
+    QTest::keyClick(window.windowHandle(), Qt::Key_F5);
+    ASSERT_TRUE(model->pendingFileAction().has_value());
+    EXPECT_EQ(model->pendingFileAction()->kind, PendingFileAction::Kind::copy);
+    EXPECT_EQ(model->pendingFileAction()->sources, QList{fileURL("/home/u/a.txt")});
+
+    // New Folder opens an empty name prompt only while a folder can be made.
+    model->setPendingFileAction(std::nullopt);
+    bar->setShiftHeld(false);
+    settle();
+    click(4);
+    EXPECT_EQ(model->namePrompt(), NamePrompt::newFolder());
+    EXPECT_TRUE(model->nameDraft().isEmpty());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "Bifold/ViewModel/VarnelViewModel.h"
 #include "Bifold/ViewSupport/PlainTextLabel.h"
+#include "Bifold/Views/Window/DetachedTask.h"
 
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -58,6 +59,23 @@ FunctionKeyBar::Flags FunctionKeyBar::flagsOf(const VarnelViewModel &model)
                  .canCreateFile = canCreateFolder,
                  .canRename = model.canRename(),
                  .canMoveToNewFolder = model.canMoveToNewFolder()};
+}
+
+FunctionKeyBar::Actions FunctionKeyBar::actionsFor(VarnelViewModel &model)
+{
+    using Kind = PendingFileAction::Kind;
+    VarnelViewModel *window = &model;
+    return Actions{
+        .viewButtonTapped = [window] { window->viewButtonTapped(); },
+        .editButtonTapped = [window] { startDetached(window->editButtonTapped()); },
+        .newFileButtonTapped = [window] { window->newFileKeyPressed(); },
+        .copyButtonTapped = [window] { window->beginFileAction(Kind::copy); },
+        .moveButtonTapped = [window] { window->beginFileAction(Kind::move); },
+        .renameButtonTapped = [window] { window->renameKeyPressed(); },
+        .deleteButtonTapped = [window] { window->beginFileAction(Kind::trash); },
+        .newFolderButtonTapped = [window] { window->newFolderKeyPressed(); },
+        .moveToNewFolderButtonTapped = [window] { window->moveToNewFolderKeyPressed(); },
+    };
 }
 
 FunctionKeyBar::FunctionKeyBar(Actions actions, QWidget *parent)

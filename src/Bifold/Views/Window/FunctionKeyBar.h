@@ -74,6 +74,11 @@ public:
     // The bar's flags from a window model: Edit follows View, New File follows New Folder and
     // Move follows Copy.
     [[nodiscard]] static Flags flagsOf(const VarnelViewModel &model);
+    // The actions of a main window's bar on its model: View, Rename and Move to New Folder call
+    // the model's operations of those names, Copy, Move and Delete begin the file action of
+    // that kind, New File and New Folder open the name prompt (only while a folder can be made
+    // there), and Edit starts the editor's open and returns at once. The model outlives the bar.
+    [[nodiscard]] static Actions actionsFor(VarnelViewModel &model);
 
     explicit FunctionKeyBar(Actions actions, QWidget *parent = nullptr);
     ~FunctionKeyBar() override;

@@ -9,8 +9,8 @@ namespace Bifold {
 
 // The side-by-side split of the two panels. A double click on its divider puts the divider back
 // in the middle, so that both panels are equally wide; single clicks and drags of the divider
-// work as in any splitter, and clicks inside a panel never reach the divider. The panels refit
-// their contents through their own resize handling.
+// work as in any splitter, and clicks inside a panel never reach the divider. No pane can be
+// dragged shut. The panels refit their contents through their own resize handling.
 class PaneSplitter final : public QSplitter
 {
     Q_OBJECT
