@@ -40,8 +40,10 @@ QWidget *sectionView(const HelpSection &section, QWidget *parent)
     grid->setHorizontalSpacing(columnSpacing);
     grid->setVerticalSpacing(rowSpacing);
     grid->setColumnStretch(1, 1);
+    // The monospaced variant of the body font: the system's fixed font at the body's size.
     QFont monospaced = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    monospaced.setPointSizeF(title->font().pointSizeF());
+    if (const qreal size = view->font().pointSizeF(); size > 0)
+        monospaced.setPointSizeF(size);
     for (int row = 0; row < section.entries.size(); ++row) {
         const HelpEntry &entry = section.entries[row];
         PlainTextLabel *shortcut = selectableLabel(entry.shortcut, view);
