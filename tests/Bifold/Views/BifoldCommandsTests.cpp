@@ -1,6 +1,9 @@
 #include "Bifold/Views/BifoldCommands.h"
 
+#include "Bifold/Views/Window/VarnelKeyMonitor.h"
+
 #include <QAction>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -58,9 +61,16 @@ TEST_F(BifoldCommandsTest, MenuBarHoldsFileAndHelpWithTheirShortcutsAndNoCtrlQ)
     EXPECT_EQ(menus[1]->text(), QStringLiteral("Help"));
     EXPECT_EQ(entries(menus[1]->menu()), (QStringList{QStringLiteral("About"), QStringLiteral("-"),
                                                       QStringLiteral("Keyboard Shortcuts")}));
+    // No menu shortcut takes a window key from the panels, and Ctrl+Q stays the quick view.
     for (const QAction *action : window.findChildren<QAction *>()) {
-        for (const QKeySequence &shortcut : action->shortcuts())
-            EXPECT_NE(shortcut, QKeySequence(Qt::CTRL | Qt::Key_Q)) << action->text().toStdString();
+        for (const QKeySequence &shortcut : action->shortcuts()) {
+            const QKeyCombination combination = shortcut[0];
+            const QKeyEvent press(QEvent::KeyPress, combination.key(),
+                                  combination.keyboardModifiers());
+            EXPECT_EQ(VarnelKeyMonitor::keyFor(press), std::nullopt)
+                << action->text().toStdString();
+            EXPECT_NE(shortcut, QKeySequence(Qt::CTRL | Qt::Key_Q));
+        }
     }
 }
 
