@@ -142,6 +142,12 @@ void FileTextView::reject()
     m_actions.closeButtonTapped();
 }
 
+void FileTextView::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    m_editor->setFocus(Qt::OtherFocusReason);
+}
+
 void FileTextView::documentChanged(int position, int removed, int added)
 {
     Q_UNUSED(added);

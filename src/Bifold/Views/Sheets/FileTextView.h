@@ -51,6 +51,9 @@ public:
 
     void reject() override;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void documentChanged(int position, int removed, int added);
     void updateSaveButton();
