@@ -1,7 +1,8 @@
+#include "Bifold/Views/Sheets/FileTextView.h"
+
 #include "Bifold/Support/DiskErrors.h"
 #include "Bifold/ViewModel/FileTextViewModel.h"
 #include "Bifold/Views/Sheets/EditorTextMap.h"
-#include "Bifold/Views/Sheets/FileTextView.h"
 #include "Bifold/Views/Sheets/MiddleElidedLabel.h"
 #include "SurfaceTestSupport.h"
 
@@ -234,8 +235,8 @@ TEST(EditorTextMap, ReportedChangesThatChangeNothingLeaveTheText)
     EXPECT_EQ(map.documentText(), u"a\nb\nc"_s + nbsp);
     EXPECT_EQ(map.documentLength(), 6);
     // The whole document reported as rewritten, as it reads back.
-    const QString reread = u"a"_s + paragraphSeparator + u"b"_s + paragraphSeparator + u"c"_s +
-                           nbsp;
+    const QString reread =
+        u"a"_s + paragraphSeparator + u"b"_s + paragraphSeparator + u"c"_s + nbsp;
     EXPECT_FALSE(map.apply(0, 6, reread));
     EXPECT_EQ(map.text(), text);
     // A change past the end is clamped.

@@ -30,8 +30,7 @@ protected:
         host->resize(1000, 700);
         surfaces = new WindowSurfaces(
             *window, host.get(),
-            {.renameField = {},
-             .openURL = [this](const QUrl &url) { openedURLs.append(url); }});
+            {.renameField = {}, .openURL = [this](const QUrl &url) { openedURLs.append(url); }});
         host->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
     }
@@ -56,7 +55,10 @@ protected:
     }
 
     // Lets what was closed go away.
-    static void deleteClosed() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+    static void deleteClosed()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 
     // The texts of a box's buttons, sorted: where each goes is the platform's layout by role.
     [[nodiscard]] static QStringList buttonTexts(const QMessageBox &box)

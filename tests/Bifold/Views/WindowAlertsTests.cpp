@@ -69,16 +69,46 @@ TEST_F(AlertTest, ConfirmationNamesTheActionAndItsKeysConfirmOrCancel)
         qsizetype runs;
     };
     const Case cases[] = {
-        {"copy of one, Return", Kind::copy, {"a.txt"}, u"Copy"_s, {u"Copy"_s, u"Cancel"_s},
-         Qt::Key_Return, Operation::copy, 1},
-        {"move of three, Return", Kind::move, {"a.txt", "b.txt", "sub"}, u"Move"_s,
-         {u"Move"_s, u"Cancel"_s}, Qt::Key_Return, Operation::move, 3},
-        {"trash of one, Return", Kind::trash, {"a.txt"}, u"Delete"_s,
-         {u"Move to Trash"_s, u"Cancel"_s}, Qt::Key_Return, Operation::trash, 1},
-        {"copy of one, Escape", Kind::copy, {"a.txt"}, u"Copy"_s, {u"Copy"_s, u"Cancel"_s},
-         Qt::Key_Escape, Operation::copy, 0},
-        {"trash of one, Escape", Kind::trash, {"a.txt"}, u"Delete"_s,
-         {u"Move to Trash"_s, u"Cancel"_s}, Qt::Key_Escape, Operation::trash, 0},
+        {"copy of one, Return",
+         Kind::copy,
+         {"a.txt"},
+         u"Copy"_s,
+         {u"Copy"_s, u"Cancel"_s},
+         Qt::Key_Return,
+         Operation::copy,
+         1},
+        {"move of three, Return",
+         Kind::move,
+         {"a.txt", "b.txt", "sub"},
+         u"Move"_s,
+         {u"Move"_s, u"Cancel"_s},
+         Qt::Key_Return,
+         Operation::move,
+         3},
+        {"trash of one, Return",
+         Kind::trash,
+         {"a.txt"},
+         u"Delete"_s,
+         {u"Move to Trash"_s, u"Cancel"_s},
+         Qt::Key_Return,
+         Operation::trash,
+         1},
+        {"copy of one, Escape",
+         Kind::copy,
+         {"a.txt"},
+         u"Copy"_s,
+         {u"Copy"_s, u"Cancel"_s},
+         Qt::Key_Escape,
+         Operation::copy,
+         0},
+        {"trash of one, Escape",
+         Kind::trash,
+         {"a.txt"},
+         u"Delete"_s,
+         {u"Move to Trash"_s, u"Cancel"_s},
+         Qt::Key_Escape,
+         Operation::trash,
+         0},
     };
     for (const Case &test : cases) {
         SCOPED_TRACE(test.name);
@@ -159,17 +189,23 @@ TEST_F(AlertTest, ReplaceQuestionOffersWhatTheRunAllowsAndAnswersIt)
     const Case cases[] = {
         {"one source, Return", {"a.txt"}, {u"Replace"_s, u"Stop"_s}, Qt::Key_Return, 1},
         {"one source, Escape", {"a.txt"}, {u"Replace"_s, u"Stop"_s}, Qt::Key_Escape, 0},
-        {"two sources, Escape", {"a.txt", "b.txt"}, {u"Replace"_s, u"Replace All"_s, u"Cancel"_s},
-         Qt::Key_Escape, 0},
-        {"two sources, closed", {"a.txt", "b.txt"},
-         {u"Replace"_s, u"Replace All"_s, u"Cancel"_s}, std::nullopt, 0},
+        {"two sources, Escape",
+         {"a.txt", "b.txt"},
+         {u"Replace"_s, u"Replace All"_s, u"Cancel"_s},
+         Qt::Key_Escape,
+         0},
+        {"two sources, closed",
+         {"a.txt", "b.txt"},
+         {u"Replace"_s, u"Replace All"_s, u"Cancel"_s},
+         std::nullopt,
+         0},
     };
     for (const Case &test : cases) {
         SCOPED_TRACE(test.name);
         TearDown();
         SetUp();
-        window->setReplacePause(
-            [](std::chrono::milliseconds, std::stop_token) -> QCoro::Task<bool> { co_return true; });
+        window->setReplacePause([](std::chrono::milliseconds,
+                                   std::stop_token) -> QCoro::Task<bool> { co_return true; });
         disk.setFailure(Operation::copy, fileURL("/home/u/a.txt"),
                         std::make_exception_ptr(ItemConflict(u"a.txt"_s)));
         QMessageBox *box = replaceQuestionOf(action(Kind::copy, test.sources));

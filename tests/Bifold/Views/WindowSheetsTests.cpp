@@ -86,8 +86,8 @@ TEST_F(SheetTest, ProgressRowsFollowTheSnapshot)
          false, 0, true, true, false},
         {"copying", progress(Phase::copying, u"Copy"_s, u"big.iso"_s, 3, 300, 50, 100, 100),
          u"big.iso"_s, true, 500, false, true, true},
-        {"zero-size file", progress(Phase::copying, u"Copy"_s, u"empty"_s, 2, 0, 0, 0),
-         u"empty"_s, false, 0, false, false, false},
+        {"zero-size file", progress(Phase::copying, u"Copy"_s, u"empty"_s, 2, 0, 0, 0), u"empty"_s,
+         false, 0, false, false, false},
         {"more bytes than the size", progress(Phase::copying, u"Move"_s, u"grown"_s, 1, 10, 20, 10),
          u"grown"_s, true, 1000, false, true, false},
         {"no name", progress(Phase::copying, u"Copy"_s, std::nullopt, 1, 10), u"Copy"_s, false, 0,
@@ -114,8 +114,7 @@ TEST_F(SheetTest, ProgressRowsFollowTheSnapshot)
         EXPECT_TRUE(texts.contains(test.progress.itemLine()));
         EXPECT_EQ(test.progress.byteLine() && texts.contains(*test.progress.byteLine()),
                   test.bytes);
-        EXPECT_EQ(test.progress.rateLine() && texts.contains(*test.progress.rateLine()),
-                  test.rate);
+        EXPECT_EQ(test.progress.rateLine() && texts.contains(*test.progress.rateLine()), test.rate);
     }
 
     window->setTransferProgress(progress(Phase::copying, u"Copy"_s, markupName, 1, 0));
@@ -205,7 +204,8 @@ TEST_F(SheetTest, SheetsClearTheirItemWhenDismissedAndCloseQuietlyWhenCleared)
         {"name", [](VarnelViewModel &m) { m.newFolderKeyPressed(); },
          [](const VarnelViewModel &m) { return m.namePrompt().has_value(); },
          [](VarnelViewModel &m) { m.setNamePrompt(std::nullopt); }},
-        {"viewer", [](VarnelViewModel &m) { m.setFileViewer(FileViewer{fileURL("/nowhere/a.txt")}); },
+        {"viewer",
+         [](VarnelViewModel &m) { m.setFileViewer(FileViewer{fileURL("/nowhere/a.txt")}); },
          [](const VarnelViewModel &m) { return m.fileViewer().has_value(); },
          [](VarnelViewModel &m) { m.setFileViewer(std::nullopt); }},
     };
@@ -258,13 +258,13 @@ TEST_F(SheetTest, NameSheetTextsAndWidthsFollowThePrompt)
     const Case cases[] = {
         {"rename", NamePrompt::rename(fileURL("/home/u/a.txt")), u"Rename"_s, u"Name"_s,
          u"Rename"_s, 320},
-        {"move two", NamePrompt::moveSelectedToNewFolder(fileURL("/home/u/"),
-                                                         {fileURL("/home/u/a.txt"),
-                                                          fileURL("/home/u/b.txt")}),
-         u"Name the folder the selected items will move into"_s, u"New Folder Name"_s,
-         u"Move"_s, 440},
-        {"move one", NamePrompt::moveSelectedToNewFolder(fileURL("/home/u/"),
-                                                         {fileURL("/home/u/a.txt")}),
+        {"move two",
+         NamePrompt::moveSelectedToNewFolder(fileURL("/home/u/"),
+                                             {fileURL("/home/u/a.txt"), fileURL("/home/u/b.txt")}),
+         u"Name the folder the selected items will move into"_s, u"New Folder Name"_s, u"Move"_s,
+         440},
+        {"move one",
+         NamePrompt::moveSelectedToNewFolder(fileURL("/home/u/"), {fileURL("/home/u/a.txt")}),
          u"Name the folder this file will move into"_s, u"New Folder Name"_s, u"Move"_s, 440},
         {"new folder", NamePrompt::newFolder(), u"New Folder"_s, u"Name"_s, u"Create"_s, 320},
         {"new file", NamePrompt::newFile(), u"New File"_s, u"Name"_s, u"Create"_s, 320},
@@ -341,7 +341,8 @@ TEST_F(SheetTest, FileViewerShowsTheNameAndTheQuickViewer)
     expectPlainLabels(*sheet);
 
     // A long name is shortened in the middle and does not widen the sheet.
-    window->setFileViewer(FileViewer{fileURL("/nowhere/").appending(QString(600, u'n') + u".txt"_s)});
+    window->setFileViewer(
+        FileViewer{fileURL("/nowhere/").appending(QString(600, u'n') + u".txt"_s)});
     sheet = shown<FileViewerSheet>();
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->width(), FileViewerSheet::minimumWidth);

@@ -30,6 +30,10 @@ QVariant SearchHitsTableModel::data(const QModelIndex &index, int role) const
 {
     if (!m_model || !checkIndex(index, CheckIndexOption::IndexIsValid))
         return {};
+    // A new run empties the hits before the rows are removed: rows on their way out show
+    // nothing.
+    if (index.row() >= m_model->hits().size())
+        return {};
     const SearchHit &hit = m_model->hits()[index.row()];
     if (role == Qt::DisplayRole) {
         switch (index.column()) {
@@ -80,7 +84,7 @@ std::optional<int> SearchHitsTableModel::rowOf(const QString &id) const
 
 QString SearchHitsTableModel::idAt(int row) const
 {
-    if (!m_model || row < 0 || row >= m_rows)
+    if (!m_model || row < 0 || row >= m_rows || row >= m_model->hits().size())
         return {};
     return m_model->hits()[row].id();
 }

@@ -130,7 +130,9 @@ SearchView::SearchView(std::shared_ptr<SearchViewModel> model, Actions actions, 
                                  ? std::nullopt
                                  : std::optional<QString>(m_tableModel->idAt(rows.first().row())));
     });
+    // The model may put its cursor on a hit before that hit's row exists.
     connect(search, &SearchViewModel::cursorIDChanged, this, &SearchView::showCursor);
+    connect(search, &SearchViewModel::hitsChanged, this, &SearchView::showCursor);
 
     m_status = new PlainTextLabel(this);
     applyCalloutStyle(m_status);

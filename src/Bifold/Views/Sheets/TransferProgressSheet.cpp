@@ -91,6 +91,7 @@ void TransferProgressSheet::showProgress()
         return;
     }
     const bool copying = progress->phase == TransferProgress::Phase::copying;
+    setWindowTitle(progress->title);
     m_title->setText(progress->title);
     m_current->setFullText(copying ? progress->currentName.value_or(progress->title)
                                    : tr("Counting…"));
