@@ -8,6 +8,7 @@
 #include "Spotlight/Views/SpotlightView.h"
 #include "SurfaceTestSupport.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -323,6 +324,22 @@ TEST_F(SheetTest, RenameFieldIsHandedToTheStemSelection)
     deleteClosed();
     window->newFileKeyPressed();
     EXPECT_EQ(prepared.size(), 1) << "only the rename field";
+}
+
+TEST_F(SheetTest, RenameSelectsTheNameBeforeItsExtension)
+{
+    // The window's own set-up, not a test's.
+    host.reset();
+    host = std::make_unique<QWidget>();
+    new WindowSurfaces(*window, host.get(), {});
+    host->show();
+    window->renameCommandChosen(fileURL("/home/u/archive.tar.gz"));
+    auto *sheet = shown<LineSheet>();
+    ASSERT_NE(sheet, nullptr);
+    QApplication::setActiveWindow(sheet);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sheet->field()->selectedText(), u"archive.tar"_s);
 }
 
 TEST_F(SheetTest, FileViewerShowsTheNameAndTheQuickViewer)

@@ -2,6 +2,7 @@
 
 #include "Bifold/ViewModel/SearchViewModel.h"
 #include "Bifold/ViewSupport/PlainTextLabel.h"
+#include "Bifold/Views/Window/DetachedTask.h"
 #include "LineSheet.h"
 #include "MiddleElidedLabel.h"
 #include "SearchHitsTableModel.h"
@@ -141,7 +142,7 @@ SearchView::SearchView(std::shared_ptr<SearchViewModel> model, Actions actions, 
     connect(m_goToFile, &QPushButton::clicked, this, &SearchView::goToFileButtonTapped);
     m_feed = makeButton(tr("Feed to Listbox"), this);
     connect(m_feed, &QPushButton::clicked, this,
-            [this] { static_cast<void>(feedToListboxButtonTapped()); });
+            [this] { startDetached(feedToListboxButtonTapped()); });
     m_close = makeButton(tr("Close"), this);
     connect(m_close, &QPushButton::clicked, this, &SearchView::closeButtonTapped);
     auto *exits = new QHBoxLayout;
@@ -178,7 +179,7 @@ void SearchView::startButtonTapped()
         return;
     std::shared_ptr<SearchRun> previous = std::move(m_searchTask);
     m_searchTask = std::make_shared<SearchRun>();
-    static_cast<void>(run(std::move(previous), m_searchTask, m_model));
+    startDetached(run(std::move(previous), m_searchTask, m_model));
 }
 
 QCoro::Task<> SearchView::run(std::shared_ptr<SearchRun> previous, std::shared_ptr<SearchRun> run,

@@ -1,6 +1,7 @@
 #include "SpotlightOverlay.h"
 
 #include "Bifold/ViewModel/VarnelViewModel.h"
+#include "Bifold/Views/Window/DetachedTask.h"
 #include "Spotlight/SpotlightViewModel.h"
 #include "Spotlight/Views/SpotlightView.h"
 
@@ -21,9 +22,7 @@ SpotlightOverlay::SpotlightOverlay(VarnelViewModel &model, QWidget *parent)
     VarnelViewModel *window = &model;
     m_launcher = new SpotlightView(
         m_spotlight.get(),
-        [window](const QuickAction &action) {
-            static_cast<void>(window->quickActionChosen(action));
-        },
+        [window](const QuickAction &action) { startDetached(window->quickActionChosen(action)); },
         [this] { dismiss(); }, this);
     parent->installEventFilter(this);
     fitToParent();

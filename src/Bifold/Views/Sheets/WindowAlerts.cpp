@@ -3,6 +3,7 @@
 #include "Bifold/Support/DisplayText.h"
 #include "Bifold/ViewModel/VarnelViewModel.h"
 #include "Bifold/ViewSupport/PlainTextLabel.h"
+#include "Bifold/Views/Window/DetachedTask.h"
 #include "SheetBinder.h"
 
 #include <QCoreApplication>
@@ -152,7 +153,7 @@ SheetBinder *bindPendingFileActionAlert(VarnelViewModel &model, QWidget *window)
             const bool runs = model.isPerformingFileAction();
             model.setPendingFileAction(std::nullopt);
             if (confirmed && action && !runs)
-                static_cast<void>(
+                startDetached(
                     model.performFileAction(std::move(*action), std::nullopt, std::nullopt));
         },
         [window] { return window; }, window);

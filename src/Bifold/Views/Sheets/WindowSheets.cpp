@@ -4,6 +4,7 @@
 #include "Bifold/ViewModel/FileTextViewModel.h"
 #include "Bifold/ViewModel/SearchViewModel.h"
 #include "Bifold/ViewModel/VarnelViewModel.h"
+#include "Bifold/Views/Window/DetachedTask.h"
 #include "FileTextView.h"
 #include "FileViewerSheet.h"
 #include "LineSheet.h"
@@ -72,7 +73,7 @@ SheetBinder *bindNameSheet(VarnelViewModel &model, QWidget *window, NameFieldSet
             const NamePrompt &prompt = *model.namePrompt();
             auto *sheet = new LineSheet(
                 nameSheetTexts(prompt), nameSheetWidth(prompt),
-                [&model] { static_cast<void>(model.nameConfirmButtonTapped()); }, parent);
+                [&model] { startDetached(model.nameConfirmButtonTapped()); }, parent);
             bindLineEdit(
                 sheet->field(), &model, [&model] { return model.nameDraft(); },
                 [&model](const QString &text) { model.setNameDraft(text); },
@@ -139,11 +140,11 @@ SheetBinder *bindFileTextSheet(VarnelViewModel &model, QWidget *window)
         [&model](QWidget *parent) -> QDialog * {
             VarnelViewModel *window = &model;
             FileTextView::Actions actions{
-                .saveButtonTapped = [window] { static_cast<void>(window->fileSaveButtonTapped()); },
+                .saveButtonTapped = [window] { startDetached(window->fileSaveButtonTapped()); },
                 .closeButtonTapped = [window] { window->fileCloseButtonTapped(); },
                 .discardButtonTapped = [window] { window->setFileText(nullptr); },
                 .saveAndCloseButtonTapped =
-                    [window] { static_cast<void>(window->saveAndCloseFileButtonTapped()); },
+                    [window] { startDetached(window->saveAndCloseFileButtonTapped()); },
                 .cancelDiscardButtonTapped = [window] { window->cancelDiscardFileButtonTapped(); },
             };
             return new FileTextView(model.fileText(), std::move(actions), parent);
@@ -167,7 +168,7 @@ SheetBinder *bindSearchSheet(VarnelViewModel &model, QWidget *window)
             SearchView::Actions actions{
                 .goToFile =
                     [window](const SearchHit &hit) {
-                        static_cast<void>(window->goToFileButtonTapped(hit));
+                        startDetached(window->goToFileButtonTapped(hit));
                     },
                 .feedToListbox =
                     [window](const QString &pattern, const QList<SearchHit> &hits) {

@@ -1,10 +1,12 @@
 #include "WindowSurfaces.h"
 
+#include "Bifold/Views/Window/NameFieldStemSelection.h"
 #include "SheetBinder.h"
 #include "SpotlightOverlay.h"
 
 #include <QDesktopServices>
 #include <QDialog>
+#include <QLineEdit>
 
 #include <utility>
 
@@ -14,7 +16,11 @@ WindowSurfaces::WindowSurfaces(VarnelViewModel &model, QWidget *window, Options 
     : QObject(window)
 {
     bindMaskSheet(model, window);
-    bindNameSheet(model, window, std::move(options.renameField));
+    NameFieldSetUp renameField = options.renameField ? std::move(options.renameField)
+                                                     : [](QLineEdit &field, const QString &name) {
+                                                           new NameFieldStemSelection(&field, name);
+                                                       };
+    bindNameSheet(model, window, std::move(renameField));
     bindSearchSheet(model, window);
     bindFileViewerSheet(model, window);
     bindFileTextSheet(model, window);

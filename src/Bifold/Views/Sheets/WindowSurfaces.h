@@ -22,7 +22,7 @@ class WindowSurfaces final : public QObject
 public:
     struct Options
     {
-        // Prepares the rename field (the name-field stem selection).
+        // Prepares the rename field; the name-field stem selection when not given.
         NameFieldSetUp renameField;
         // Opens the System Settings page; QDesktopServices::openUrl when not given.
         OpenURL openURL;
