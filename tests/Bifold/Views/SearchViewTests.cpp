@@ -44,6 +44,14 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
     }
 
+    // A removed sheet stops its search, which ends on a later turn of the event loop: the test
+    // lets it end, as the program's loop would.
+    void TearDown() override
+    {
+        delete view;
+        waitUntilStopped();
+    }
+
     [[nodiscard]] QPushButton *button(const QString &text) const
     {
         for (QPushButton *button : view->findChildren<QPushButton *>()) {
