@@ -63,8 +63,7 @@ QList<FileURL> dropSources(const QList<FileURL> &sources, const FileURL &destina
     if (sources.isEmpty())
         return result;
     const QString destinationPath = destination.canonicalPath();
-    const std::array<QString, 2> destinationPaths = {
-        destinationPath, resolvedPath(destination)};
+    const std::array<QString, 2> destinationPaths = {destinationPath, resolvedPath(destination)};
 
     for (const FileURL &source : sources) {
         const QString sourcePath = source.canonicalPath();
