@@ -10,6 +10,7 @@
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -176,6 +177,11 @@ TEST(PanelDragRules, ADragBeginsAtFourPixelsAndEndsWithoutDeleting)
     EXPECT_TRUE(PanelDragRules::isOptionHeld(Qt::ControlModifier | Qt::ShiftModifier));
     EXPECT_FALSE(PanelDragRules::isOptionHeld(Qt::ShiftModifier | Qt::MetaModifier));
 
+    EXPECT_TRUE(PanelDragRules::armsDrag(PanelRow::fromEntry(entry("Docs/"))));
+    EXPECT_TRUE(PanelDragRules::armsDrag(PanelRow::fromEntry(entry("a.txt"))));
+    EXPECT_FALSE(PanelDragRules::armsDrag(PanelRow::parent()));
+    EXPECT_FALSE(PanelDragRules::armsDrag(PanelRow::fromVolume(volume("/media/Stick", "Stick"))));
+
     PanelDragRelay relay;
     QObject table;
     QObject other;
@@ -220,10 +226,10 @@ struct DragFixture
     QPoint draggedHotSpot;
     int drags = 0;
 
-    DragFixture()
+    explicit DragFixture(QList<DirectoryItem> items = entries({"Docs/", "b.txt", "notes.txt"}))
     {
         const PanelLocation work = PanelLocation::directory(tree.url("work"));
-        f.show(work, snapshot(entries({"Docs/", "b.txt", "notes.txt"})));
+        f.show(work, snapshot(std::move(items)));
         table = new PanelTableView(f.panel.get(), PanelSide::left, &window);
         table->setGeometry(0, 0, 600, 300);
         window.resize(600, 300);
@@ -390,6 +396,32 @@ TEST(PanelDrag, DragsOverTheTableProposeHighlightAndDropThroughTheBridge)
     EXPECT_EQ(t.record.drops[1].urls, x);
     EXPECT_FALSE(t.relay->acceptedInsideApp);
     EXPECT_EQ(t.record.resets, 3);
+}
+
+TEST(PanelDrag, DraggingNearTheTopOrBottomEdgeScrollsTheTable)
+{
+    QList<DirectoryItem> items = entries({"Docs/", "b.txt", "notes.txt"});
+    for (int index = 0; index < 60; ++index)
+        items.append(entry(qPrintable(u"file%1.bin"_s.arg(index, 2, 10, QChar(u'0')))));
+    DragFixture t(items);
+    QScrollBar *bar = t.table->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    const auto data = uriList({t.tree.url("elsewhere/x.txt")});
+    const int bottom = t.table->viewport()->height() - 2;
+    QDragEnterEvent enter(QPoint(60, bottom), copyOrMove, data.get(), Qt::LeftButton, {});
+    t.send(enter);
+    for (int step = 0; step < 3; ++step) {
+        QDragMoveEvent move(QPoint(60, bottom), copyOrMove, data.get(), Qt::LeftButton, {});
+        t.send(move);
+    }
+    const int scrolled = bar->value();
+    EXPECT_GT(scrolled, 0);
+    QDragMoveEvent middle(QPoint(60, bottom / 2), copyOrMove, data.get(), Qt::LeftButton, {});
+    t.send(middle);
+    EXPECT_EQ(bar->value(), scrolled);
+    QDragMoveEvent top(QPoint(60, 2), copyOrMove, data.get(), Qt::LeftButton, {});
+    t.send(top);
+    EXPECT_LT(bar->value(), scrolled);
 }
 
 TEST(PanelDrag, APathListAsTextDropsAsACopy)

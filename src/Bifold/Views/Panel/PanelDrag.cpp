@@ -398,9 +398,12 @@ private:
         drag->setPixmap(picture);
         drag->setHotSpot(PanelDragItems::hotSpot);
 
+        // The drag runs a nested event loop, in which the table (and this object) may go away:
+        // nothing of this object is used after it but behind the check.
         const QPointer<TableDrag> alive(this);
+        const PanelDragRunner runner = m_runner;
         const Qt::DropAction result =
-            m_runner ? m_runner(*drag) : drag->exec(Qt::CopyAction | Qt::MoveAction);
+            runner ? runner(*drag) : drag->exec(Qt::CopyAction | Qt::MoveAction);
         if (drag)
             drag->deleteLater();
 
