@@ -4,9 +4,15 @@
 #include "Bifold/Views/Panel/OpenWithApplications.h"
 #include "Bifold/Views/Panel/PanelTableModel.h"
 #include "Bifold/Views/Panel/PanelTableView.h"
+#include "TestSupport/TestEnvironment.h"
+#include "TestSupport/TestTree.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMenu>
+#include <QProcess>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
@@ -300,6 +306,58 @@ TEST(PanelContextMenu, ARightClickOnATableRowPopsUpThatRowsCommands)
     EXPECT_TRUE(PanelContextMenu::isTracking());
     menu->menu()->close();
     EXPECT_FALSE(PanelContextMenu::isTracking());
+}
+
+} // namespace
+} // namespace Bifold
+
+namespace Bifold {
+namespace {
+
+// The desktop's own lookup, over desktop files of the test's home: a hidden application is
+// still offered when it is the default one, and only then.
+TEST(OpenWithApplications, TheDesktopsApplicationsForAFileAreListed)
+{
+    const auto write = [](const QString &path, const QByteArray &contents) {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+    };
+    const QString applications = testHome() + u"/.local-share/applications/"_s;
+    const auto entry = [](const char *name, bool hidden) {
+        return QByteArray("[Desktop Entry]\nType=Application\nName=") + name +
+               "\nExec=true %f\nMimeType=text/x-bifold-menu-test;\n" +
+               (hidden ? "NoDisplay=true\n" : "");
+    };
+    write(applications + u"bifold-test-10.desktop"_s, entry("Reader 10", false));
+    write(applications + u"bifold-test-2.desktop"_s, entry("reader 2", false));
+    write(applications + u"bifold-test-hidden.desktop"_s, entry("Hidden Default", true));
+    write(applications + u"bifold-test-unseen.desktop"_s, entry("Unseen", true));
+    // The index of a folder of desktop files, as update-desktop-database writes it.
+    write(applications + u"mimeinfo.cache"_s,
+          "[MIME Cache]\ntext/x-bifold-menu-test=bifold-test-10.desktop;bifold-test-2.desktop;"
+          "bifold-test-hidden.desktop;bifold-test-unseen.desktop;\n");
+    write(testHome() + u"/.config/mimeapps.list"_s,
+          "[Default Applications]\ntext/x-bifold-menu-test=bifold-test-hidden.desktop\n");
+    // The file's type comes from a MIME database entry of the test's home.
+    write(testHome() + u"/.local-share/mime/packages/bifold-test.xml"_s,
+          "<?xml version=\"1.0\"?>\n<mime-info "
+          "xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+          "<mime-type type=\"text/x-bifold-menu-test\"><glob pattern=\"*.bifold-menu-test\"/>"
+          "</mime-type>\n</mime-info>\n");
+    if (QProcess::execute(u"update-mime-database"_s, {testHome() + u"/.local-share/mime"_s}) != 0)
+        GTEST_SKIP() << "update-mime-database is not installed";
+    const TestTree tree;
+    tree.write("notes.bifold-menu-test", "some notes\n");
+    const QList<OpenWithApplication> listed =
+        OpenWithApplications::list(tree.url("notes.bifold-menu-test"));
+    QStringList shown;
+    for (const OpenWithApplication &each : listed)
+        shown.append(each.name + (each.isDefault ? u" \u2713"_s : QString()));
+    EXPECT_EQ(shown, (QStringList{u"Hidden Default \u2713"_s, u"reader 2"_s, u"Reader 10"_s}));
+    ASSERT_FALSE(listed.isEmpty());
+    EXPECT_EQ(listed.first().url.path(), applications + u"bifold-test-hidden.desktop"_s);
 }
 
 } // namespace
