@@ -50,7 +50,7 @@ std::shared_ptr<DatabasePool> openDefaultDatabase(Dependencies::Context context)
     if (context == Dependencies::Context::live && !dataFolder().isEmpty())
         line += ' ' + (dataFolder() + u'/' + databaseFileName.toString()).toStdString();
     line += " could not be opened: " + reason;
-    std::replace(line.begin(), line.end(), '\n', ' ');
+    std::ranges::replace(line, '\n', ' ');
     std::fflush(stdout);
     std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);

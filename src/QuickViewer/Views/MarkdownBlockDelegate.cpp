@@ -202,7 +202,7 @@ void MarkdownBlockDelegate::decodePicture(int row, const MarkdownBlockRendering 
                 }
                 if (row < m_nearFirst - pictureReach || row > m_nearLast + pictureReach)
                     return;
-                m_pictures.insert(row, std::move(picture));
+                m_pictures.insert(row, picture);
                 Q_EMIT pictureDecoded(row);
             });
     watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), decodedPicture,
