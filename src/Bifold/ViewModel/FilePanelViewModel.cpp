@@ -200,7 +200,7 @@ QCoro::Task<> FilePanelViewModel::reload(CursorAnchor anchor,
             // is not) and changes nothing.
             reportIssue(std::current_exception());
         }
-        if (!self || !refreshed || !isCurrentRequest(request, requestStop.token()))
+        if (self.isNull() || !refreshed || !isCurrentRequest(request, requestStop.token()))
             co_return;
         applyRefreshedHits(std::move(*refreshed), anchor);
         co_return;
