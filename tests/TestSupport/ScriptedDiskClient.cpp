@@ -37,6 +37,7 @@ QString sourceKey(Operation operation, const FileURL &source)
 struct ScriptedDiskClient::State
 {
     QHash<PanelLocation, ListingSnapshot> listings;
+    QHash<FileURL, FileTextContents> texts;
     std::function<bool(const SearchHit &)> keeps = [](const SearchHit &) { return true; };
     QHash<Operation, std::exception_ptr> failures;
     // Keyed by sourceKey(operation, source).
@@ -85,6 +86,16 @@ struct ScriptedDiskClient::State
         }
         return *found;
     }
+
+    [[nodiscard]] FileTextContents text(const FileURL &file) const
+    {
+        const auto found = texts.constFind(file);
+        if (found == texts.cend()) {
+            ADD_FAILURE() << "no text scripted for " << file.path().toStdString();
+            return {};
+        }
+        return *found;
+    }
 };
 
 namespace {
@@ -123,6 +134,14 @@ QCoro::Task<QList<SearchHit>> refresh(StatePointer state, QList<SearchHit> hits,
             kept.append(hit);
     }
     co_return kept;
+}
+
+QCoro::Task<FileTextContents> readText(StatePointer state, FileURL file, std::stop_token stop)
+{
+    Call call = makeCall(Operation::readText, std::move(stop));
+    call.source = file;
+    co_await state->admit(std::move(call));
+    co_return state->text(file);
 }
 
 QCoro::Task<void> answer(StatePointer state, Call call)
@@ -178,6 +197,9 @@ DiskClient ScriptedDiskClient::client() const
         call.source = std::move(file);
         call.text = std::move(text);
         return answer(state, std::move(call));
+    };
+    client.readText = [state = m_state](FileURL file, FileTextMode, std::stop_token stop) {
+        return readText(state, std::move(file), std::move(stop));
     };
     client.copy = transfer(m_state, Operation::copy);
     client.copyReplacing = transfer(m_state, Operation::copyReplacing);
@@ -239,6 +261,11 @@ void ScriptedDiskClient::setRefreshRule(std::function<bool(const SearchHit &)> k
     m_state->keeps = std::move(keeps);
 }
 
+void ScriptedDiskClient::setFileText(const FileURL &file, FileTextContents contents)
+{
+    m_state->texts.insert(file, std::move(contents));
+}
+
 void ScriptedDiskClient::setFailure(Operation operation, std::exception_ptr error)
 {
     if (error)
@@ -264,10 +291,11 @@ void ScriptedDiskClient::setOtherVolumeSources(QList<FileURL> sources)
 void ScriptedDiskClient::hold(bool holding)
 {
     for (const Operation operation :
-         {Operation::load, Operation::refreshSearchHits, Operation::writeText, Operation::copy,
-          Operation::copyReplacing, Operation::move, Operation::moveReplacing, Operation::trash,
-          Operation::crossVolumeSources, Operation::measureCopy, Operation::rename,
-          Operation::createDirectory, Operation::createFile, Operation::ejectVolume})
+         {Operation::load, Operation::refreshSearchHits, Operation::writeText, Operation::readText,
+          Operation::copy, Operation::copyReplacing, Operation::move, Operation::moveReplacing,
+          Operation::trash, Operation::crossVolumeSources, Operation::measureCopy,
+          Operation::rename, Operation::createDirectory, Operation::createFile,
+          Operation::ejectVolume})
         hold(operation, holding);
 }
 

@@ -17,6 +17,8 @@ namespace Bifold::Testing {
 // A disk client whose answers the test scripts, for model tests:
 // - a load answers with the listing set for its location (a test failure when none is set);
 // - refreshing search hits keeps the hits that the refresh rule keeps (all by default);
+// - readText answers with the contents set for its file (a test failure when none is set), or
+//   fails with the error set for it;
 // - writeText, copy, copyReplacing, move, moveReplacing and trash succeed, or fail with the
 //   error set for their operation or for that operation on that source (a conflict, say);
 // - crossVolumeSources answers the sources set as lying on another volume, in their order;
@@ -35,6 +37,7 @@ public:
         load,
         refreshSearchHits,
         writeText,
+        readText,
         copy,
         copyReplacing,
         move,
@@ -54,8 +57,8 @@ public:
         Operation operation = Operation::load;
         // load and refreshSearchHits: the location loaded or the search listing refreshed.
         std::optional<PanelLocation> location;
-        // The file written, the item trashed, renamed, copied or moved, or the folder in which
-        // createDirectory and createFile make their item.
+        // The file written or read, the item trashed, renamed, copied or moved, or the folder
+        // in which createDirectory and createFile make their item.
         FileURL source;
         // copy, move and crossVolumeSources: the destination folder.
         FileURL destination;
@@ -75,6 +78,7 @@ public:
 
     void setListing(const PanelLocation &location, ListingSnapshot snapshot);
     void setRefreshRule(std::function<bool(const SearchHit &)> keeps);
+    void setFileText(const FileURL &file, FileTextContents contents);
     // Later calls of the operation that are not failed by the test fail with error; nullptr
     // lets them succeed again.
     void setFailure(Operation operation, std::exception_ptr error);

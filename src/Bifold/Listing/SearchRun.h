@@ -1,10 +1,7 @@
 #pragma once
 
-#include "Bifold/Listing/ContentSearch.h"
 #include "Bifold/Listing/SearchEvent.h"
-#include "Bifold/Listing/SearchPattern.h"
 #include "Bifold/Listing/SearchRequest.h"
-#include "Bifold/Support/UniqueFd.h"
 
 #include <QList>
 #include <QSet>
@@ -14,24 +11,23 @@
 
 #include <cstddef>
 #include <functional>
-#include <memory>
 #include <stop_token>
-#include <string>
-#include <string_view>
-#include <vector>
-
-struct dirent64;
 
 namespace Bifold {
 
-// One search, run on the calling thread: walks the request's folder (or only its own entries),
-// tests names and contents, and hands events to a sink: batches of at most 50 hits, each item
-// once by canonical path, and one skippedFolder at once for every folder that cannot be read.
+// One search: walks the request's folder (or only its own entries), tests names and contents,
+// and hands events to a sink on the calling thread: batches of at most 50 hits, each item once
+// by canonical path, and one skippedFolder at once for every folder that cannot be read.
 //
 // The walk never follows symbolic links, does not enter hidden folders unless asked to show
 // hidden items, and does not enter a folder that is already open above it (bind mounts can
 // loop). Names are tested on the directory entry's bytes; an entry is looked at with stat only
 // when it is a hit or its type is not in the directory entry.
+//
+// Folders are listed and files tested by threadCount threads of the run's own, yet the events
+// are exactly those of one thread walking alone, in the same order: each folder's entries in
+// listing order, a folder's subtree right after the folder itself. At most about lookAhead
+// listed entries wait to be handed out.
 //
 // PanelListing::search runs it on its own thread and feeds its stream; tests drive it directly.
 class SearchRun
@@ -39,10 +35,16 @@ class SearchRun
 public:
     using Sink = std::function<void(SearchEvent)>;
 
-    SearchRun(const SearchRequest &request, Sink sink, std::stop_token stop);
+    // As many threads as the machine has cores, up to 16.
+    [[nodiscard]] static unsigned defaultThreadCount();
+    static constexpr size_t defaultLookAhead = 4096;
+
+    SearchRun(const SearchRequest &request, Sink sink, std::stop_token stop,
+              unsigned threadCount = defaultThreadCount(), size_t lookAhead = defaultLookAhead);
 
     // Walks to the end and hands over the pending batch. Throws OperationCancelled (after
-    // handing over the pending batch) when stop is requested before an entry or a chunk.
+    // handing over the pending batch) when stop is requested before an entry, a directory read
+    // or a chunk. The run's threads have ended when it returns or throws.
     void run();
 
     // Fills the fields of a hit that come from the item's status; an unknown status (nullptr)
@@ -50,43 +52,14 @@ public:
     static void describe(SearchHit &hit, const struct stat *status);
 
 private:
-    struct Folder
-    {
-        UniqueFd fd;
-        char *buffer = nullptr;
-        size_t position = 0;
-        size_t end = 0;
-        dev_t device = 0;
-        ino_t inode = 0;
-        // The folder's own name; empty for the start folder.
-        std::string name;
-        // Decoded only once a hit is found inside.
-        bool named = false;
-        // The path of the folder's URL ending in "/", the parent path of its hits, and its
-        // canonical path ending in "/".
-        QString urlPrefix;
-        QString parentPath;
-        QString canonicalPrefix;
-    };
-
-    void walk();
-    void pushFolder(UniqueFd fd, const struct stat &status, std::string name);
-    void visit(const struct dirent64 &entry);
-    void descend(const char *name);
-    void nameFolder(size_t depth);
-    void accept(std::string_view name, const struct stat *status);
-    void skipped();
+    void accept(SearchHit hit, QString id);
     void flush();
 
     SearchRequest m_request;
     Sink m_sink;
     std::stop_token m_stop;
-    SearchPattern m_pattern;
-    ContentSearch m_content;
-
-    std::vector<Folder> m_folders;
-    // One listing buffer per depth, kept for the whole walk.
-    std::vector<std::unique_ptr<char[]>> m_buffers;
+    unsigned m_threadCount;
+    size_t m_lookAhead;
 
     QList<SearchHit> m_pending;
     QSet<QString> m_delivered;

@@ -54,6 +54,7 @@ VarnelViewModel::VarnelViewModel(CanPreview canPreview, QObject *parent)
             &VarnelViewModel::scheduleDerivedCheck);
     watchPanel(*m_left);
     watchPanel(*m_right);
+    watchFavoriteBars();
     m_announcedAvailability = availability();
     m_announcedQuickView = quickView();
     m_announcedOpenDirectories = openDirectories();

@@ -6,11 +6,13 @@
 #include "Bifold/Dependency/WorkspaceClient.h"
 #include "Bifold/Listing/FileURL.h"
 #include "Bifold/Listing/PanelDragKind.h"
+#include "Bifold/Listing/SearchHit.h"
 #include "Bifold/Listing/SelectionMaskMode.h"
 #include "Bifold/Listing/VolumeItem.h"
 #include "Bifold/Support/AsyncStream.h"
 #include "Bifold/Support/ObservedChanges.h"
 #include "Bifold/Transfer/TransferProgress.h"
+#include "Bifold/ViewModel/FavoriteButton.h"
 #include "Bifold/ViewModel/FileActionFailure.h"
 #include "Bifold/ViewModel/FileViewer.h"
 #include "Bifold/ViewModel/NamePrompt.h"
@@ -19,6 +21,7 @@
 #include "Bifold/ViewModel/ReplaceExistingPrompt.h"
 #include "Bifold/ViewModel/ReplacementChoice.h"
 #include "Bifold/ViewModel/ReplacementVerb.h"
+#include "Spotlight/QuickAction.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -287,6 +290,72 @@ public:
     // The key under which the answered Full Disk Access offer is remembered.
     static constexpr char fullDiskAccessOfferKey[] = "didOfferFullDiskAccess";
 
+    // Viewers and the text editor.
+    // F3: previews the file under the active panel's cursor when a viewer may open now.
+    void viewButtonTapped();
+    // F4: reads the file under the active panel's cursor and opens it in the editor; a file
+    // that cannot be edited gives "Edit failed" with the reason.
+    QCoro::Task<> editButtonTapped(std::stop_token stop = {});
+    // The editor's Save: writes the edits and reloads both panels when something was written.
+    QCoro::Task<> fileSaveButtonTapped();
+    // Save in the save-changes question: saves, and closes the editor once it is written. An
+    // editor that was closed or replaced while the write ran is left alone.
+    QCoro::Task<> saveAndCloseFileButtonTapped();
+    // The editor's Close and Escape: closes an unchanged editor, else asks whether to save.
+    void fileCloseButtonTapped();
+    // Cancel in the save-changes question: the editor stays with its edits.
+    void cancelDiscardFileButtonTapped();
+    // Don't Save in the save-changes question: the editor closes and its edits are dropped.
+    void discardFileButtonTapped();
+
+    // Masks, search results, quick view and the same-folder keys.
+    void tabKeyPressed();
+    // Open the mask sheet with the last mask applied ("*" at first).
+    void selectMaskKeyPressed();
+    void unselectMaskKeyPressed();
+    // Applies the field's text as typed (also an empty one) to the active panel and keeps it.
+    void maskConfirmButtonTapped();
+    // Opens the search sheet on the active panel's folder; nothing for the volume list, a
+    // search listing, or while something blocks file actions.
+    void searchKeyPressed();
+    // Closes the search sheet and lists the hit's folder with the cursor on the hit.
+    QCoro::Task<> goToFileButtonTapped(SearchHit hit);
+    // Closes the search sheet and shows the hits as the active panel's listing.
+    void feedToListboxButtonTapped(QString pattern, QList<SearchHit> hits);
+    // Shows the active panel's file in the other panel, or hides the preview again.
+    void quickViewKeyPressed();
+    // Closes the quick view and the disk-usage reports of both panels.
+    void escapeKeyPressed();
+    // Shows the disk-usage report of the folder in the other panel; the active one stays.
+    void showDiskUsage(FileURL folder);
+    // Opens in the target panel the folder the source panel stands in (a report's folder, a
+    // search's folder) and makes the target active. Only from the active source panel and
+    // while nothing modal or busy is up. When the target already lists that folder, also
+    // through a symbolic link, only the active side changes; that test reads the disk on a
+    // worker.
+    QCoro::Task<> openSameFolder(PanelSide target, PanelSide source);
+
+    // Favorites, the launcher and Terminal.
+    // The chips of a side's favorites bar. Built again only after a panel's folder or the
+    // stored favorites changed; favoriteButtonsChanged() tells when they came out different.
+    // The reference stays valid until the first call after such a change.
+    [[nodiscard]] const QList<FavoriteButton> &favoriteButtons(PanelSide side) const;
+    // The side lists a folder that is neither a built-in folder nor a stored favorite. Kept
+    // and announced like the chips.
+    [[nodiscard]] bool canAddFavorite(PanelSide side) const;
+    // A chip or menu item of a side's bar: that side becomes active and opens the folder.
+    QCoro::Task<> favoriteButtonTapped(FileURL url, PanelSide side);
+    // Stores the folder the side lists as a favorite.
+    void addFavoriteButtonTapped(PanelSide side);
+    // Opens a fresh launcher, unless something modal is up; closes an open one.
+    void spotlightKeyPressed();
+    // Carries out the action chosen in the launcher on the panel that was active then; that
+    // side is active again at the end.
+    QCoro::Task<> quickActionChosen(QuickAction action);
+    // Opens a terminal in the active panel's folder (a search listing's folder); "Open failed"
+    // when none could be started.
+    QCoro::Task<> openInTerminal();
+
 Q_SIGNALS:
     void activeSideChanged();
     void isFullDiskAccessOfferPresentedChanged();
@@ -314,6 +383,9 @@ Q_SIGNALS:
     void availabilityChanged();
     void quickViewChanged();
     void openDirectoriesChanged();
+
+    // Coalesced: the chips or canAddFavorite() of a side changed.
+    void favoriteButtonsChanged();
 
 private:
     struct Availability
@@ -427,6 +499,41 @@ private:
     Availability m_announcedAvailability;
     QuickView m_announcedQuickView;
     QList<FileURL> m_announcedOpenDirectories;
+
+    // Viewers, navigation, favorites and the launcher.
+    struct FavoriteBar
+    {
+        QList<FavoriteButton> buttons;
+        bool canAdd = false;
+
+        friend bool operator==(const FavoriteBar &, const FavoriteBar &) = default;
+    };
+
+    QCoro::Task<> presentText(FileURL url, FileTextMode mode, std::stop_token stop);
+    QCoro::Task<> reloadBothKeepingCursors();
+    // The folder a panel stands in: its report's, its listing's, its search's; none for the
+    // volume list.
+    [[nodiscard]] static std::optional<FileURL> matchingFolder(const FilePanelViewModel &panel);
+    // The folder a panel lists, or the one its search listing was made in.
+    [[nodiscard]] static std::optional<FileURL> listedFolder(const FilePanelViewModel &panel);
+    QCoro::Task<> openQuickActionFolder(QString payload, FilePanelViewModel &panel);
+    QCoro::Task<> runCommand(QString name);
+    void watchFavoriteBars();
+    void favoriteBarsMayHaveChanged();
+    void announceFavoriteBars();
+    void updateFavoriteBars() const;
+    [[nodiscard]] FavoriteBar favoriteBar(PanelSide side) const;
+
+    // Rebuilt on the first read after a change that can alter them, and announced once per
+    // turn of the event loop when they differ from the last announced ones, or when a read
+    // meanwhile handed out others.
+    mutable FavoriteBar m_leftFavoriteBar;
+    mutable FavoriteBar m_rightFavoriteBar;
+    mutable bool m_areFavoriteBarsStale = true;
+    mutable bool m_haveFavoriteBarsDiverged = false;
+    bool m_isFavoriteBarAnnouncementScheduled = false;
+    FavoriteBar m_announcedLeftFavoriteBar;
+    FavoriteBar m_announcedRightFavoriteBar;
 };
 
 } // namespace Bifold

@@ -1,5 +1,6 @@
 #include "SystemImage.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHash>
 #include <QIconEngine>
@@ -43,6 +44,9 @@ const QHash<QString, QStringList> &themeNameTable()
         {u"speaker.wave.2.fill"_s, {u"audio-volume-high"_s}},
         {u"speaker.slash.fill"_s, {u"audio-volume-muted"_s}},
         {u"folder.badge.questionmark"_s, {u"folder-important"_s, u"dialog-question"_s}},
+        {u"arrow.uturn.backward"_s, {u"go-up"_s, u"edit-undo"_s}},
+        {u"link"_s, {u"emblem-symbolic-link"_s, u"insert-link"_s}},
+        {u"externaldrive"_s, {u"drive-removable-media"_s, u"drive-harddisk"_s}},
     };
     return table;
 }
@@ -57,8 +61,12 @@ public:
 
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override
     {
-        QColor color = QGuiApplication::palette().color(
-            mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Active, QPalette::WindowText);
+        // A selected row's highlight takes the highlighted text colour, as its text does.
+        const QPalette palette = QGuiApplication::palette();
+        const QColor color =
+            mode == QIcon::Disabled   ? palette.color(QPalette::Disabled, QPalette::WindowText)
+            : mode == QIcon::Selected ? palette.color(QPalette::Active, QPalette::HighlightedText)
+                                      : palette.color(QPalette::Active, QPalette::WindowText);
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         const qreal side = std::min(rect.width(), rect.height());
@@ -187,6 +195,27 @@ private:
         } else if (m_symbol == u"internaldrive") {
             painter.drawRoundedRect(QRectF(1.5, 4.5, 13, 7), 1.5, 1.5);
             painter.drawPoint(QPointF(11.5, 8));
+        } else if (m_symbol == u"externaldrive") {
+            painter.drawRoundedRect(QRectF(1.5, 5.5, 13, 7), 1.5, 1.5);
+            painter.drawLine(QPointF(4, 5.5), QPointF(5.5, 3));
+            painter.drawLine(QPointF(5.5, 3), QPointF(10.5, 3));
+            painter.drawLine(QPointF(10.5, 3), QPointF(12, 5.5));
+            painter.drawPoint(QPointF(11.5, 9));
+        } else if (m_symbol == u"arrow.uturn.backward") {
+            QPainterPath turn;
+            turn.moveTo(4, 6);
+            turn.lineTo(10, 6);
+            turn.cubicTo(15, 6, 15, 13, 10, 13);
+            turn.lineTo(6, 13);
+            painter.drawPath(turn);
+            painter.drawPolyline(QPolygonF({{6.5, 3.5}, {4, 6}, {6.5, 8.5}}));
+        } else if (m_symbol == u"link") {
+            painter.save();
+            painter.translate(8, 8);
+            painter.rotate(-45);
+            painter.drawRoundedRect(QRectF(-7, -2.5, 8, 5), 2.5, 2.5);
+            painter.drawRoundedRect(QRectF(-1, -2.5, 8, 5), 2.5, 2.5);
+            painter.restore();
         } else {
             painter.drawEllipse(QPointF(8, 8), 3, 3);
         }
@@ -204,11 +233,27 @@ QStringList themeIconNames(const QString &symbol)
 
 QIcon systemImage(const QString &symbol)
 {
+    // Rows draw their symbols on every repaint; the theme is searched once per symbol. The icons
+    // go with the application, not after it.
+    static QHash<QString, QIcon> cache;
+    static const bool clearsOnExit = [] {
+        qAddPostRoutine([] { cache.clear(); });
+        return true;
+    }();
+    Q_UNUSED(clearsOnExit);
+    if (const auto found = cache.constFind(symbol); found != cache.cend())
+        return *found;
+    QIcon icon;
     for (const QString &name : themeIconNames(symbol)) {
-        if (QIcon::hasThemeIcon(name))
-            return QIcon::fromTheme(name);
+        if (QIcon::hasThemeIcon(name)) {
+            icon = QIcon::fromTheme(name);
+            break;
+        }
     }
-    return QIcon(new GlyphEngine(symbol));
+    if (icon.isNull())
+        icon = QIcon(new GlyphEngine(symbol));
+    cache.insert(symbol, icon);
+    return icon;
 }
 
 } // namespace Bifold

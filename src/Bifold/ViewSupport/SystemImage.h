@@ -15,7 +15,8 @@ namespace Bifold {
 [[nodiscard]] QStringList themeIconNames(const QString &symbol);
 
 // The icon for a symbol: the first theme icon that exists, else the program's own glyph,
-// drawn in the palette's text colour. Never null.
+// drawn in the palette's text colour (its highlighted text colour in the selected mode, a
+// secondary colour in the disabled mode). Never null; looked up once per symbol. Main thread.
 [[nodiscard]] QIcon systemImage(const QString &symbol);
 
 } // namespace Bifold

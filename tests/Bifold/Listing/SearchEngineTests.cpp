@@ -1,6 +1,7 @@
 #include "Bifold/Listing/SearchEngine.h"
 
 #include "Bifold/Listing/ContentSearch.h"
+#include "Bifold/Listing/SearchPattern.h"
 #include "Bifold/Listing/SearchRun.h"
 #include "Bifold/Support/DiskErrors.h"
 #include "TestSupport/Coroutines.h"
@@ -10,6 +11,7 @@
 #include <QCoroTask>
 #include <QProcess>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
@@ -17,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <ostream>
 #include <set>
 #include <string>
@@ -421,25 +424,184 @@ TEST(SearchEngine, UnreadableFoldersAreSkippedOnceEach)
     }
 }
 
+// The events of a search run directly, with a team of the given size.
+std::vector<SearchEvent> runEvents(const SearchRequest &request, unsigned threads,
+                                   size_t lookAhead = SearchRun::defaultLookAhead)
+{
+    std::vector<SearchEvent> events;
+    SearchRun run(
+        request, [&](SearchEvent event) { events.push_back(std::move(event)); }, {}, threads,
+        lookAhead);
+    run.run();
+    return events;
+}
+
+// The delivered sequence as relative paths, "!" standing for a skipped folder.
+std::vector<QByteArray> sequenceOf(const TestTree &tree, const std::vector<SearchEvent> &events)
+{
+    std::vector<QByteArray> sequence;
+    const QByteArray prefix = tree.root() + '/';
+    for (const SearchEvent &event : events) {
+        if (event.kind == SearchEvent::Case::skippedFolder)
+            sequence.emplace_back("!");
+        for (const SearchHit &hit : event.hits)
+            sequence.push_back(hit.url.encodedPath().mid(prefix.size()));
+    }
+    return sequence;
+}
+
+// What one thread walking alone finds, in its order: each folder's entries as readdir lists
+// them, a folder's subtree right after the folder's own entry, "!" where a folder cannot be
+// listed.
+void walkInOrder(const QByteArray &root, const QByteArray &relative, const SearchRequest &request,
+                 std::vector<QByteArray> &sequence)
+{
+    DIR *folder = ::opendir((relative.isEmpty() ? root : root + '/' + relative).constData());
+    if (folder == nullptr) {
+        sequence.emplace_back("!");
+        return;
+    }
+    const SearchPattern pattern(request.pattern);
+    ContentSearch content(request.containingText);
+    while (const dirent *entry = ::readdir(folder)) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == ".." || (!request.showsHidden && name.startsWith('.')))
+            continue;
+        const QByteArray path = relative.isEmpty() ? name : relative + '/' + name;
+        bool found = pattern.matches(std::string_view(name.constData()));
+        if (found && content.isActive()) {
+            struct stat status{};
+            const UniqueFd file =
+                ContentSearch::openRegularFile(AT_FDCWD, (root + '/' + path).constData(), status);
+            found = file && content.contains(file.get(), status.st_size, {});
+        }
+        if (found)
+            sequence.push_back(path);
+        if (entry->d_type == DT_DIR && request.includesSubdirectories)
+            walkInOrder(root, path, request, sequence);
+    }
+    ::closedir(folder);
+}
+
+// The walk as the stream delivers it: hits wait in batches of 50 while a skipped folder is
+// reported at once.
+std::vector<QByteArray> delivered(const std::vector<QByteArray> &walked)
+{
+    std::vector<QByteArray> sequence;
+    std::vector<QByteArray> batch;
+    for (const QByteArray &item : walked) {
+        if (item == "!") {
+            sequence.push_back(item);
+            continue;
+        }
+        batch.push_back(item);
+        if (batch.size() == 50) {
+            sequence.insert(sequence.end(), batch.begin(), batch.end());
+            batch.clear();
+        }
+    }
+    sequence.insert(sequence.end(), batch.begin(), batch.end());
+    return sequence;
+}
+
+// Describes how the parallel runs of the request differ from one thread's walk; empty when
+// they do not. Runs in a child process without privileges, so it reports instead of asserting.
+std::string checkWalkOrder(const TestTree &tree, const SearchRequest &request)
+{
+    std::vector<QByteArray> walked;
+    walkInOrder(tree.root(), {}, request, walked);
+    const std::vector<SearchEvent> alone = runEvents(request, 1);
+    std::string problems;
+    if (sequenceOf(tree, alone) != delivered(walked))
+        problems += "one thread differs from the walk order; ";
+    struct Team
+    {
+        unsigned threads;
+        size_t lookAhead;
+    };
+    // The smallest look-ahead leaves nearly every slice to the merging thread; 64 entries
+    // hold the team back often.
+    const Team teams[] = {
+        {2, SearchRun::defaultLookAhead}, {8, SearchRun::defaultLookAhead}, {8, 1}, {8, 64}};
+    for (const Team &team : teams) {
+        if (runEvents(request, team.threads, team.lookAhead) != alone) {
+            problems += std::to_string(team.threads) + " threads, look-ahead " +
+                        std::to_string(team.lookAhead) + " differ; ";
+        }
+    }
+    return problems;
+}
+
+TEST(SearchEngine, ATeamDeliversExactlyWhatOneThreadDelivers)
+{
+    TestTree tree({".git/config", ".git/objects/x.txt", ".hidden.txt", "sub/.cache/y.txt",
+                   "sub/z.txt", "locked/inner/b.txt", "open/locked/c.txt", "open/after.txt"});
+    // Deep: a chain of folders with a file at every level.
+    QByteArray deep = "deep";
+    for (int level = 0; level < 30; ++level) {
+        tree.write((deep + "/a.txt").constData(), level % 3 == 0 ? "a needle" : "hay");
+        deep += "/level" + QByteArray::number(level);
+    }
+    // Wide: a folder listed in several directory reads, its subfolders between the files.
+    for (int i = 0; i < 2500; ++i) {
+        const QByteArray name = "wide/file" + QByteArray::number(i) + (i % 2 ? ".txt" : ".md");
+        tree.write(name.constData(), i % 7 == 0 ? "NEEDLE" : "hay");
+        if (i % 60 == 0)
+            tree.write(("wide/sub" + QByteArray::number(i) + "/inner.txt").constData(), "needle");
+    }
+    tree.write(".git/needle.txt", "needle");
+    tree.makeSymlink("link.txt", "wide");
+    ASSERT_EQ(::chmod(tree.path("locked").constData(), 0), 0);
+    ASSERT_EQ(::chmod(tree.path("open/locked").constData(), 0), 0);
+
+    struct Case
+    {
+        const char *description;
+        SearchRequest request;
+    };
+    const Case cases[] = {
+        {"names", requestFor(tree, "*.txt")},
+        {"everything, hidden shown", requestFor(tree, "", "", true)},
+        {"texts", requestFor(tree, "", "needle")},
+        {"names and texts, hidden shown", requestFor(tree, "*.txt", "needle", true)},
+        {"the folder's own entries", requestFor(tree, "*", "", false, false)},
+    };
+    for (const Case &c : cases) {
+        if (Testing::isRoot()) {
+            EXPECT_TRUE(Testing::runUnprivileged([&] {
+                const std::string problems = checkWalkOrder(tree, c.request);
+                if (!problems.empty())
+                    std::fprintf(stderr, "%s\n", problems.c_str());
+                return problems.empty();
+            })) << c.description;
+        } else {
+            EXPECT_EQ(checkWalkOrder(tree, c.request), "") << c.description;
+        }
+    }
+}
+
 TEST(SearchEngine, CancellingStopsAtTheNextEntryAfterOfferingThePendingHits)
 {
     TestTree tree;
-    for (int i = 0; i < 120; ++i)
-        tree.write(("f" + std::to_string(i)).c_str(), "needle");
+    for (int i = 0; i < 600; ++i)
+        tree.write(("d" + std::to_string(i % 20) + "/f" + std::to_string(i)).c_str(), "needle");
 
-    for (const char *text : {"", "needle"}) {
-        std::stop_source stop;
-        std::vector<SearchEvent> events;
-        SearchRun run(
-            requestFor(tree, "", text),
-            [&](SearchEvent event) {
-                events.push_back(std::move(event));
-                stop.request_stop();
-            },
-            stop.get_token());
-        EXPECT_THROW(run.run(), OperationCancelled) << text;
-        ASSERT_EQ(events.size(), 1u) << text;
-        EXPECT_EQ(events[0].hits.size(), 50) << text;
+    // Alone and with a team that has listed and tested ahead: no batch follows the stop.
+    for (const unsigned threads : {1U, 8U}) {
+        for (const char *text : {"", "needle"}) {
+            std::stop_source stop;
+            std::vector<SearchEvent> events;
+            SearchRun run(
+                requestFor(tree, "", text),
+                [&](SearchEvent event) {
+                    events.push_back(std::move(event));
+                    stop.request_stop();
+                },
+                stop.get_token(), threads);
+            EXPECT_THROW(run.run(), OperationCancelled) << threads << " " << text;
+            ASSERT_EQ(events.size(), 1u) << threads << " " << text;
+            EXPECT_EQ(events[0].hits.size(), 50) << threads << " " << text;
+        }
     }
 }
 

@@ -47,6 +47,18 @@ TEST(SystemImage, DrawsEveryKnownSymbolAndUnknownNames)
     }
 }
 
+TEST(SystemImage, DrawsThePanelRowGlyphsAndCachesEachSymbol)
+{
+    for (const QString &symbol :
+         {u"arrow.uturn.backward"_s, u"link"_s, u"externaldrive"_s, u"film"_s}) {
+        SCOPED_TRACE(symbol.toStdString());
+        const QIcon icon = systemImage(symbol);
+        for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Selected, QIcon::Disabled})
+            EXPECT_TRUE(hasInk(icon.pixmap(QSize(20, 20), mode).toImage()));
+        EXPECT_EQ(systemImage(symbol).cacheKey(), icon.cacheKey());
+    }
+}
+
 TEST(PlainTextLabel, ShowsMarkupAsTypedWithoutLinks)
 {
     // A label laid out as rich text would be as wide as "bold & link"; shown as typed, it is

@@ -91,15 +91,21 @@ Shown shownBy(const CSVQuickViewer &viewer)
     return shown;
 }
 
-// Shows the viewer and waits until it shows something other than its progress indicator.
+// Shows the viewer and waits until it shows something other than its progress indicator. A
+// small file may be read and parsed before the load awaits either, and then the viewer leaves
+// its progress page within show() itself.
 bool showAndWaitForContent(CSVQuickViewer &viewer)
 {
+    const auto *progress = viewer.findChild<QProgressBar *>();
     QSignalSpy pageChanges(viewer.findChild<QStackedWidget *>(), &QStackedWidget::currentChanged);
     viewer.resize(600, 400);
     viewer.show();
-    // A small file may have been shown before show() returned. Generous: the 1 MiB case parses
-    // half a million records in a debug build.
-    return !pageChanges.isEmpty() || pageChanges.wait(60000);
+    while (progress->isVisibleTo(&viewer)) {
+        // Generous: the 1 MiB case parses half a million records in a debug build.
+        if (!pageChanges.wait(60000))
+            return false;
+    }
+    return true;
 }
 
 TEST(CSVQuickViewer, ShowsATableOrWhyItCannot)

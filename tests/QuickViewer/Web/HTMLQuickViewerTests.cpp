@@ -314,8 +314,10 @@ TEST(HTMLQuickViewer, AClickedLocalLinkShowsThatFileAndShowingTheFirstAgainKeeps
     click(view, 120);
     ASSERT_TRUE(finished.wait(timeout));
     EXPECT_EQ(waitForDoneTitle(view), u"done next"_s);
-    // Its folder was granted: its own image loads.
-    EXPECT_EQ(evaluate(view->page(), u"document.images[0].naturalWidth"_s).toInt(), 4);
+    // Its folder was granted: its own image loads (the title can come before the picture).
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return evaluate(view->page(), u"document.images[0].naturalWidth"_s).toInt() == 4; },
+        timeout));
     EXPECT_EQ(view->sourceURL(), first);
 
     QSignalSpy started(view, &QWebEngineView::loadStarted);
