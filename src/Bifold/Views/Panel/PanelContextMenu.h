@@ -10,7 +10,7 @@ class PanelContextMenu
 public:
     [[nodiscard]] static bool isTracking() noexcept;
     // Set by the menu around its time on screen.
-    static void setTracking(bool tracking) noexcept;
+    static void setTracking(bool value) noexcept;
 };
 
 } // namespace Bifold
