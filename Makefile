@@ -3,7 +3,7 @@
 
 PRESET ?= debug
 
-.PHONY: run test deps build asan-test format release
+.PHONY: run test deps build asan-test format release tidy
 
 deps:
 	@scripts/install-deps
@@ -23,6 +23,10 @@ asan-test:
 
 release:
 	@$(MAKE) --no-print-directory build PRESET=release
+
+# clang-tidy over the sources under src/; fails on any warning.
+tidy: build
+	@scripts/tidy build/$(PRESET)
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format-19 -i

@@ -126,9 +126,10 @@ std::optional<qsizetype> DiskSpaceModel::rowIndex(const QString &id) const
         return std::nullopt;
     // The order is sorted by comesBefore(), so the item's place is found by its sort keys.
     const uint32_t stored = found.value();
-    const auto place = std::lower_bound(
-        m_order.cbegin(), m_order.cend(), stored,
-        [this](uint32_t listed, uint32_t wanted) { return comesBefore(listed, wanted); });
+    const auto place =
+        std::ranges::lower_bound(m_order, stored, [this](uint32_t listed, uint32_t wanted) {
+            return comesBefore(listed, wanted);
+        });
     Q_ASSERT_X(place != m_order.cend() && *place == stored, "DiskSpaceModel::rowIndex",
                "a listed id is in the order");
     return offset + qsizetype(place - m_order.cbegin());
@@ -301,6 +302,7 @@ bool DiskSpaceModel::comesBefore(uint32_t stored, uint32_t other) const
 {
     if (precedes(stored, other))
         return true;
+    // NOLINTNEXTLINE(readability-suspicious-call-argument): the reversed order is the point
     if (precedes(other, stored))
         return false;
     return stored < other;
@@ -489,8 +491,8 @@ void DiskSpaceModel::removeTrashed(const QList<FileURL> &urls)
     for (const FileURL &url : urls)
         removed.insert(pathWithoutTrailingSlash(url));
 
-    const bool listsAny = std::any_of(removed.cbegin(), removed.cend(),
-                                      [&](const QString &id) { return m_storeIndex.contains(id); });
+    const bool listsAny =
+        std::ranges::any_of(removed, [&](const QString &id) { return m_storeIndex.contains(id); });
     // Items the scan has not reported yet (deleted from the other panel, say) must not appear
     // when they arrive; nothing visible changes now.
     m_removedIDs.unite(removed);

@@ -108,7 +108,7 @@ void run(const FileURL &at, const DiskSpaceCancellation &cancellation, const std
         Child child = makeChild(at, folder.get(), name);
         (child.isDirectory ? folders : children).push_back(std::move(child));
     }
-    std::move(folders.begin(), folders.end(), std::back_inserter(children));
+    std::ranges::move(folders, std::back_inserter(children));
     send(DiskSpaceEvent::makeChildCount(static_cast<int>(children.size())));
 
     SubtreeMeasurer measurer(stopped, helperCount());

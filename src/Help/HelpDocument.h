@@ -5,12 +5,10 @@
 #include <QList>
 #include <QStringView>
 
-namespace Bifold {
-
 // The reader of the help document, a Markdown text in which only two kinds of line carry data:
 // "## Title" starts a section and "- Keys — What they do" adds an entry (split at the first em
 // dash). Every other line is skipped, so the file stays an ordinary Markdown document.
-namespace HelpDocument {
+namespace Bifold::HelpDocument {
 
 // The sections of a whole document, in document order; never fails.
 //
@@ -20,6 +18,4 @@ namespace HelpDocument {
 // titles and shortcuts stay as they are. Trimming removes only tabs and space separators.
 [[nodiscard]] QList<HelpSection> sections(QStringView text);
 
-} // namespace HelpDocument
-
-} // namespace Bifold
+} // namespace Bifold::HelpDocument

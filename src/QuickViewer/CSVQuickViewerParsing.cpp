@@ -129,7 +129,7 @@ QString singleLine(const QString &field)
     const auto isBreak = [](QChar unit) {
         return unit.unicode() == carriageReturn || unit.unicode() == lineFeed;
     };
-    if (std::none_of(field.cbegin(), field.cend(), isBreak))
+    if (std::ranges::none_of(field, isBreak))
         return field;
     QString result;
     result.reserve(field.size());
@@ -154,14 +154,14 @@ QString singleLine(const QString &field)
 qsizetype unitCount(const QString &text)
 {
     const auto isWide = [](QChar unit) { return unit.unicode() > 0xFF; };
-    if (std::none_of(text.cbegin(), text.cend(), isWide))
+    if (std::ranges::none_of(text, isWide))
         return text.size();
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     qsizetype units = 0;
     qsizetype start = 0;
     for (qsizetype end = finder.toNextBoundary(); end != -1; end = finder.toNextBoundary()) {
         const auto character = QStringView(text).sliced(start, end - start);
-        units += std::any_of(character.cbegin(), character.cend(), isWide) ? 2 : 1;
+        units += std::ranges::any_of(character, isWide) ? 2 : 1;
         start = end;
     }
     return units;

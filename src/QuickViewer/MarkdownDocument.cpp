@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <span>
+#include <utility>
 
 namespace Bifold::MarkdownDocument {
 
@@ -68,9 +69,10 @@ struct RowDraft
     const auto flush = [&] {
         if (pendingText.isEmpty())
             return;
-        result.append({std::move(pendingIntent), std::move(pendingText), std::nullopt, {}});
-        pendingText = {};
-        pendingIntent.reset();
+        result.append({std::exchange(pendingIntent, std::nullopt),
+                       std::exchange(pendingText, {}),
+                       std::nullopt,
+                       {}});
         pendingIdentities.reset();
     };
 
@@ -121,23 +123,21 @@ struct RowDraft
 {
     if (!components.isEmpty() && isContainer(components.first().kind) &&
         !isContainer(components.last().kind)) {
-        std::reverse(components.begin(), components.end());
+        std::ranges::reverse(components);
     }
     return components;
 }
 
 [[nodiscard]] bool hasKind(const MarkdownIntent &components, Kind kind)
 {
-    return std::any_of(
-        components.cbegin(), components.cend(),
-        [kind](const MarkdownComponent &component) { return component.kind == kind; });
+    return std::ranges::any_of(
+        components, [kind](const MarkdownComponent &component) { return component.kind == kind; });
 }
 
 [[nodiscard]] const MarkdownComponent *firstOf(const MarkdownIntent &components, Kind kind)
 {
-    const auto found =
-        std::find_if(components.cbegin(), components.cend(),
-                     [kind](const MarkdownComponent &component) { return component.kind == kind; });
+    const auto found = std::ranges::find_if(
+        components, [kind](const MarkdownComponent &component) { return component.kind == kind; });
     return found == components.cend() ? nullptr : &*found;
 }
 
@@ -343,7 +343,7 @@ private:
     {
         const MarkdownText trimmed = piece.text.trimmed();
         if (piece.imageURL) {
-            const QString alt = trimmed.text();
+            const QString &alt = trimmed.text();
             const bool isLocal = !piece.imageFile.isEmpty();
             if (!isLocal && alt.isEmpty())
                 return std::nullopt;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <string_view>
 
 namespace Bifold {
@@ -2152,9 +2153,8 @@ constexpr std::array<NamedEntity, 2125> namedEntities{{
 
 std::optional<QString> namedEntityText(std::string_view name)
 {
-    const auto found = std::lower_bound(
-        namedEntities.begin(), namedEntities.end(), name,
-        [](const NamedEntity &entity, std::string_view key) { return entity.name < key; });
+    const auto *const found =
+        std::ranges::lower_bound(namedEntities, name, std::ranges::less(), &NamedEntity::name);
     if (found == namedEntities.end() || found->name != name)
         return std::nullopt;
     const char32_t codePoints[] = {found->first, found->second};

@@ -19,8 +19,8 @@ namespace Bifold {
 class MarkdownImageFiles
 {
 public:
-    static constexpr qsizetype defaultFileLimit = 64 * 1024 * 1024;
-    static constexpr qsizetype defaultDocumentLimit = 256 * 1024 * 1024;
+    static constexpr qsizetype defaultFileLimit = qsizetype{64} * 1024 * 1024;
+    static constexpr qsizetype defaultDocumentLimit = qsizetype{256} * 1024 * 1024;
 
     struct Image
     {

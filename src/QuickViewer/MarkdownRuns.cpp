@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <ranges>
 #include <string_view>
 #include <vector>
 
@@ -30,7 +31,7 @@ constexpr char16_t lineSeparator = u'\u2028';
 // not hold stays as written.
 [[nodiscard]] QString decodedEntity(std::string_view entity)
 {
-    const QString literal = QString::fromUtf8(entity.data(), static_cast<qsizetype>(entity.size()));
+    QString literal = QString::fromUtf8(entity.data(), static_cast<qsizetype>(entity.size()));
     if (entity.size() < 3 || entity.front() != '&' || entity.back() != ';')
         return literal;
     const std::string_view body = entity.substr(1, entity.size() - 2);
@@ -189,9 +190,9 @@ private:
 
     [[nodiscard]] OpenBlock *innermost(MD_BLOCKTYPE type)
     {
-        for (auto block = m_open.rbegin(); block != m_open.rend(); ++block) {
-            if (block->type == type)
-                return &*block;
+        for (auto &block : std::views::reverse(m_open)) {
+            if (block.type == type)
+                return &block;
         }
         return nullptr;
     }

@@ -3,8 +3,6 @@
 #include <QString>
 #include <QStringView>
 
-namespace Bifold {
-
 // Escapes the ampersands of a text that begin no well-formed reference, so that an XML parser
 // accepts a document whose author wrote "&" as plain text: every bare "&" becomes "&amp;" and
 // every other character stays exactly as it was.
@@ -14,11 +12,9 @@ namespace Bifold {
 // kept; any other entity name ("&nbsp;") has its "&" escaped. Comments, CDATA sections,
 // processing instructions and document type declarations (internal subset included) are kept
 // whole, but only when they are closed: after an unclosed "<!--" a later "&" is escaped.
-namespace XMLEntityRepair {
+namespace Bifold::XMLEntityRepair {
 
 // One pass over the text. Returns a text equal to the input when it holds no bare ampersand.
 [[nodiscard]] QString repair(QStringView text);
 
-} // namespace XMLEntityRepair
-
-} // namespace Bifold
+} // namespace Bifold::XMLEntityRepair

@@ -62,7 +62,7 @@ public:
     // the main thread with every group open, and publishes it, or the message of the error that
     // stopped it ("This file is empty." for an empty file, which is not parsed). A stop of `stop`
     // publishes nothing, nor does a load that ends after the model was destroyed. Throws nothing.
-    QCoro::Task<> task(FileURL url, std::stop_token stop = {});
+    QCoro::Task<> task(FileURL url, std::stop_token caller = {});
 
 Q_SIGNALS:
     void rootsChanged();

@@ -68,7 +68,7 @@ std::optional<TextPosition> bareAmpersand(QStringView text)
 // internal subset may produce, at most. Qt bounds each entity's expansion, but not how often an
 // entity is used: a file of a few hundred kilobytes that uses a 4,000-character entity every few
 // bytes expands to gigabytes. Real documents stay far below this.
-constexpr qint64 maximumEntityExpansion = 64 * 1024 * 1024;
+constexpr qint64 maximumEntityExpansion = qint64{64} * 1024 * 1024;
 
 bool isReferenceNameEnd(QChar unit)
 {

@@ -3,10 +3,8 @@
 #include <QIcon>
 #include <QImage>
 
-namespace Bifold {
-
 // The two icons the user chooses from, each made on first use and kept for the process.
-namespace AppIconArtwork {
+namespace Bifold::AppIconArtwork {
 
 // The program's own icon: the theme's "bifold" icon when the theme has one, else the application
 // icon as it was at first use. Main thread; take it before anything changes the application icon.
@@ -17,6 +15,4 @@ namespace AppIconArtwork {
 // is null.
 [[nodiscard]] const QImage &quillmark();
 
-} // namespace AppIconArtwork
-
-} // namespace Bifold
+} // namespace Bifold::AppIconArtwork

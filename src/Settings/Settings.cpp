@@ -8,7 +8,7 @@ namespace Bifold {
 
 void applyStoredAppIcon()
 {
-    const AppIconClient client = Dependencies::current().value<AppIconClient>();
+    const auto client = Dependencies::current().value<AppIconClient>();
     client.apply(SettingsStore::standard()->values().appIcon);
 }
 

@@ -121,13 +121,13 @@ void SpotlightViewModel::moveSelection(std::int64_t offset)
     if (m_results.isEmpty())
         return;
     const auto selected =
-        std::find_if(m_results.cbegin(), m_results.cend(), [this](const QuickAction &action) {
+        std::ranges::find_if(std::as_const(m_results), [this](const QuickAction &action) {
             return m_selection && action.id == *m_selection;
         });
     // Without a highlighted row, Down lands on the first row and Up is clamped onto it.
-    const std::int64_t target = selected != m_results.cend()
-                                    ? (selected - m_results.cbegin()) + offset
-                                    : (offset > 0 ? offset - 1 : offset);
+    std::int64_t target = offset > 0 ? offset - 1 : offset;
+    if (selected != m_results.cend())
+        target = (selected - m_results.cbegin()) + offset;
     const std::int64_t last = m_results.size() - 1;
     const std::int64_t index = std::min(last, std::max<std::int64_t>(target, 0));
     m_changes.assign(m_selection, std::optional<QUuid>(m_results[static_cast<qsizetype>(index)].id),

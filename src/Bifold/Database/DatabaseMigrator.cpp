@@ -29,7 +29,7 @@ QStringList DatabaseMigrator::appliedIdentifiers(const SQLite::Database &connect
     QStringList identifiers;
     if (!connection.tableExists(bookkeepingTable))
         return identifiers;
-    SQLite::Statement statement(connection, std::string("SELECT \"identifier\" FROM \"") +
+    SQLite::Statement statement(connection, std::string(R"(SELECT "identifier" FROM ")") +
                                                 bookkeepingTable + "\" ORDER BY rowid");
     while (statement.executeStep())
         identifiers.append(QString::fromUtf8(statement.getColumn(0).getText()));
@@ -44,7 +44,7 @@ void DatabaseMigrator::migrate(DatabasePool &database) const
     std::exception_ptr failure;
     database.write([&](SQLite::Database &connection) {
         connection.exec(std::string("CREATE TABLE IF NOT EXISTS \"") + bookkeepingTable +
-                        "\" (\"identifier\" TEXT NOT NULL PRIMARY KEY) STRICT");
+                        R"(" ("identifier" TEXT NOT NULL PRIMARY KEY) STRICT)");
         const QStringList applied = appliedIdentifiers(connection);
         for (const Migration &migration : m_migrations) {
             if (applied.contains(migration.identifier))
@@ -54,7 +54,7 @@ void DatabaseMigrator::migrate(DatabasePool &database) const
                 migration.body(connection);
                 SQLite::Statement record(connection, std::string("INSERT INTO \"") +
                                                          bookkeepingTable +
-                                                         "\" (\"identifier\") VALUES (?)");
+                                                         R"(" ("identifier") VALUES (?))");
                 record.bind(1, migration.identifier.toStdString());
                 record.exec();
                 connection.exec("RELEASE migration");

@@ -71,7 +71,7 @@ public:
     // error. Throws OperationCancelled when stop was requested before the read started. The
     // read keeps the connections alive, so it may outlast the pool.
     template <typename Body>
-    auto read(Body body, std::stop_token stop = {}) const
+    [[nodiscard]] auto read(Body body, std::stop_token stop = {}) const
         -> QCoro::Task<std::invoke_result_t<Body &, SQLite::Database &>>
     {
         std::shared_ptr<DatabaseReaders> readers = m_readers;

@@ -141,7 +141,7 @@ void sortForDisplay(QList<DirectoryItem> &entries)
         const KeyPrefix prefix(key);
         keyed.push_back({prefix, std::move(key), i, items[i].isDirectory});
     }
-    std::sort(keyed.begin(), keyed.end(), [items](const Keyed &a, const Keyed &b) {
+    std::ranges::sort(keyed, [items](const Keyed &a, const Keyed &b) {
         if (a.isDirectory != b.isDirectory)
             return a.isDirectory;
         if (a.prefix != b.prefix)

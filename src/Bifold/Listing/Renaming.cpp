@@ -3,7 +3,7 @@
 #include "Bifold/Listing/ItemIdentity.h"
 
 #include <fcntl.h>
-#include <stdio.h>
+#include <stdio.h> // NOLINT(modernize-deprecated-headers): glibc declares renameat2 here
 #include <sys/stat.h>
 
 #include <cerrno>

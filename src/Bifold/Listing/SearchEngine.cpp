@@ -76,7 +76,7 @@ QList<SearchHit> refreshSearchHits(const QList<SearchHit> &hits, const std::stop
             continue;
         const bool known = ::lstat(path.constData(), &status) == 0;
         std::optional<SearchHit> rebuilt = makeSearchHit(hit.url, known ? &status : nullptr);
-        kept.push_back(rebuilt ? std::move(*rebuilt) : hit);
+        kept.push_back(rebuilt ? *rebuilt : hit);
     }
     return kept;
 }

@@ -19,8 +19,9 @@ bool containsAscii(std::string_view haystack, std::string_view foldedNeedle) noe
 {
     if (foldedNeedle.size() > haystack.size())
         return false;
-    return std::search(haystack.begin(), haystack.end(), foldedNeedle.begin(), foldedNeedle.end(),
-                       [](char a, char b) { return asciiFold(a) == b; }) != haystack.end();
+    return !std::ranges::search(haystack, foldedNeedle, [](char a, char b) {
+                return asciiFold(a) == b;
+            }).empty();
 }
 
 } // namespace
@@ -68,8 +69,8 @@ bool SearchPattern::matches(QStringView name) const
     case Kind::everything:
         return true;
     case Kind::masks:
-        return std::any_of(m_masks.begin(), m_masks.end(),
-                           [&](const SelectionMask::Compiled &mask) { return mask.matches(name); });
+        return std::ranges::any_of(
+            m_masks, [&](const SelectionMask::Compiled &mask) { return mask.matches(name); });
     case Kind::substring:
         return foldedComposed(name).contains(m_foldedNeedle);
     }
@@ -82,9 +83,9 @@ bool SearchPattern::matches(std::string_view encodedName) const
     case Kind::everything:
         return true;
     case Kind::masks:
-        return std::any_of(
-            m_masks.begin(), m_masks.end(),
-            [&](const SelectionMask::Compiled &mask) { return mask.matches(encodedName); });
+        return std::ranges::any_of(m_masks, [&](const SelectionMask::Compiled &mask) {
+            return mask.matches(encodedName);
+        });
     case Kind::substring:
         if (isAscii(encodedName))
             return m_needleIsAscii && containsAscii(encodedName, m_asciiNeedle);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 namespace Bifold {
 
@@ -33,9 +34,9 @@ void SearchRun::describe(SearchHit &hit, const struct stat *status)
                              std::chrono::nanoseconds(status->st_mtim.tv_nsec));
 }
 
-SearchRun::SearchRun(const SearchRequest &request, Sink sink, std::stop_token stop,
-                     unsigned threadCount, size_t lookAhead)
-    : m_request(request)
+SearchRun::SearchRun(SearchRequest request, Sink sink, std::stop_token stop, unsigned threadCount,
+                     size_t lookAhead)
+    : m_request(std::move(request))
     , m_sink(std::move(sink))
     , m_stop(std::move(stop))
     , m_threadCount(threadCount)

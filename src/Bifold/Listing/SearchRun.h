@@ -39,7 +39,7 @@ public:
     [[nodiscard]] static unsigned defaultThreadCount();
     static constexpr size_t defaultLookAhead = 4096;
 
-    SearchRun(const SearchRequest &request, Sink sink, std::stop_token stop,
+    SearchRun(SearchRequest request, Sink sink, std::stop_token stop,
               unsigned threadCount = defaultThreadCount(), size_t lookAhead = defaultLookAhead);
 
     // Walks to the end and hands over the pending batch. Throws OperationCancelled (after

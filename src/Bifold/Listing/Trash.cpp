@@ -13,13 +13,13 @@
 
 #include <fcntl.h>
 #include <gio/gio.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -110,7 +110,7 @@ void restoreOriginalName(const QByteArray &infoPath, const QByteArray &shortName
     const bool written = ::write(file.get(), rewritten.constData(),
                                  static_cast<size_t>(rewritten.size())) == rewritten.size() &&
                          ::fsync(file.get()) == 0;
-    if (!written || ::rename(temporary.constData(), infoPath.constData()) != 0)
+    if (!written || std::rename(temporary.constData(), infoPath.constData()) != 0)
         ::unlink(temporary.constData());
 }
 
@@ -120,7 +120,7 @@ void trashWithGio(const FileURL &item)
     const std::unique_ptr<GFile, GObjectRelease> file(
         g_file_new_for_path(item.encodedPath().constData()));
     GError *rawError = nullptr;
-    if (g_file_trash(file.get(), nullptr, &rawError))
+    if (g_file_trash(file.get(), nullptr, &rawError) != FALSE)
         return;
     Q_ASSERT_X(rawError != nullptr, "trash", "g_file_trash failed without an error");
     const std::unique_ptr<GError, GErrorRelease> error(rawError);

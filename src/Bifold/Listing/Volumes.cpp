@@ -75,7 +75,7 @@ bool isNetworkFileSystem(QByteArrayView fsType)
     static constexpr std::array<std::string_view, 16> types = {
         "nfs",  "nfs4",      "cifs",   "smb3", "smbfs", "ncpfs", "9p",    "afs",
         "ceph", "glusterfs", "lustre", "coda", "davfs", "sshfs", "ocfs2", "gfs2"};
-    return std::find(types.begin(), types.end(), view(fsType)) != types.end();
+    return std::ranges::find(types, view(fsType)) != types.end();
 }
 
 struct MountListDeleter
@@ -214,7 +214,7 @@ QList<VolumeItem> makeVolumes(const QList<MountFacts> &mounts)
         keyed.push_back({std::move(key), std::move(volumes[i]), i});
     }
     // Two disks may carry the same name; they keep the order in which they were mounted.
-    std::sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
+    std::ranges::sort(keyed, [](const Keyed &a, const Keyed &b) {
         const int order = compareNames(a.key, a.volume.name, b.key, b.volume.name);
         return order != 0 ? order < 0 : a.index < b.index;
     });
@@ -267,8 +267,8 @@ std::optional<QString> currentVolumePath(const FileURL &folder, const QList<Volu
                                          const std::optional<QString> &ownMountPath)
 {
     if (ownMountPath) {
-        const bool listed = std::any_of(volumes.begin(), volumes.end(),
-                                        [&](const VolumeItem &v) { return v.id == *ownMountPath; });
+        const bool listed = std::ranges::any_of(
+            volumes, [&](const VolumeItem &v) { return v.id == *ownMountPath; });
         if (listed)
             return ownMountPath;
     }

@@ -62,7 +62,7 @@ public:
     {
     public:
         // Buffers a value; false (and the value dropped) when the stream has terminated.
-        bool send(T value) const
+        bool send(T value) const // NOLINT(modernize-use-nodiscard): a producer may ignore it
         {
             std::coroutine_handle<> waiter;
             {
@@ -227,9 +227,8 @@ public:
                     T value = std::move(m_state->buffer.front());
                     m_state->buffer.pop_front();
                     return value;
-                } else {
-                    error = std::exchange(m_state->error, nullptr);
                 }
+                error = std::exchange(m_state->error, nullptr);
             }
             if (error)
                 std::rethrow_exception(error);
@@ -237,12 +236,12 @@ public:
         }
 
     private:
-        bool isReady() const
+        [[nodiscard]] bool isReady() const
         {
             return !m_state->buffer.empty() || m_state->finished || m_stop.stop_requested();
         }
 
-        bool sliceIsUsedUp() const
+        [[nodiscard]] bool sliceIsUsedUp() const
         {
             return m_state->sliceStart && m_state->clock() - *m_state->sliceStart >= timeSlice;
         }

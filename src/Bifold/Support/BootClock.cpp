@@ -1,6 +1,6 @@
 #include "BootClock.h"
 
-#include <time.h>
+#include <time.h> // NOLINT(modernize-deprecated-headers): for Linux's CLOCK_BOOTTIME
 
 namespace Bifold {
 

@@ -18,7 +18,7 @@ QString foldedComposed(QStringView text)
     const int32_t foldedLength =
         u_strFoldCase(reinterpret_cast<UChar *>(folded.data()), static_cast<int32_t>(folded.size()),
                       source, length, U_FOLD_CASE_DEFAULT, &error);
-    if (U_FAILURE(error))
+    if (U_FAILURE(error)) // NOLINT(readability-implicit-bool-conversion): ICU returns UBool
         return text.toString().toCaseFolded().normalized(QString::NormalizationForm_C);
     folded.truncate(foldedLength);
     return folded.normalized(QString::NormalizationForm_C);

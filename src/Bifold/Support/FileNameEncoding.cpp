@@ -1,5 +1,6 @@
 #include "FileNameEncoding.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -35,15 +36,15 @@ char32_t decodeSequence(std::string_view bytes, size_t index, size_t &length) no
     char32_t minimum = 0;
     if (lead >= 0xC2 && lead <= 0xDF) {
         count = 2;
-        codePoint = lead & 0x1Fu;
+        codePoint = lead & 0x1FU;
         minimum = 0x80;
     } else if (lead >= 0xE0 && lead <= 0xEF) {
         count = 3;
-        codePoint = lead & 0x0Fu;
+        codePoint = lead & 0x0FU;
         minimum = 0x800;
     } else if (lead >= 0xF0 && lead <= 0xF4) {
         count = 4;
-        codePoint = lead & 0x07u;
+        codePoint = lead & 0x07U;
         minimum = 0x10000;
     } else {
         return static_cast<char32_t>(-1);
@@ -52,9 +53,9 @@ char32_t decodeSequence(std::string_view bytes, size_t index, size_t &length) no
         return static_cast<char32_t>(-1);
     for (size_t i = 1; i < count; ++i) {
         const unsigned char continuation = byteAt(index + i);
-        if ((continuation & 0xC0u) != 0x80u)
+        if ((continuation & 0xC0U) != 0x80U)
             return static_cast<char32_t>(-1);
-        codePoint = (codePoint << 6u) | (continuation & 0x3Fu);
+        codePoint = (codePoint << 6U) | (continuation & 0x3FU);
     }
     if (codePoint < minimum || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
         return static_cast<char32_t>(-1);
@@ -67,17 +68,17 @@ void appendUtf8(QByteArray &out, char32_t codePoint)
     if (codePoint < 0x80) {
         out.append(static_cast<char>(codePoint));
     } else if (codePoint < 0x800) {
-        out.append(static_cast<char>(0xC0u | (codePoint >> 6u)));
-        out.append(static_cast<char>(0x80u | (codePoint & 0x3Fu)));
+        out.append(static_cast<char>(0xC0U | (codePoint >> 6U)));
+        out.append(static_cast<char>(0x80U | (codePoint & 0x3FU)));
     } else if (codePoint < 0x10000) {
-        out.append(static_cast<char>(0xE0u | (codePoint >> 12u)));
-        out.append(static_cast<char>(0x80u | ((codePoint >> 6u) & 0x3Fu)));
-        out.append(static_cast<char>(0x80u | (codePoint & 0x3Fu)));
+        out.append(static_cast<char>(0xE0U | (codePoint >> 12U)));
+        out.append(static_cast<char>(0x80U | ((codePoint >> 6U) & 0x3FU)));
+        out.append(static_cast<char>(0x80U | (codePoint & 0x3FU)));
     } else {
-        out.append(static_cast<char>(0xF0u | (codePoint >> 18u)));
-        out.append(static_cast<char>(0x80u | ((codePoint >> 12u) & 0x3Fu)));
-        out.append(static_cast<char>(0x80u | ((codePoint >> 6u) & 0x3Fu)));
-        out.append(static_cast<char>(0x80u | (codePoint & 0x3Fu)));
+        out.append(static_cast<char>(0xF0U | (codePoint >> 18U)));
+        out.append(static_cast<char>(0x80U | ((codePoint >> 12U) & 0x3FU)));
+        out.append(static_cast<char>(0x80U | ((codePoint >> 6U) & 0x3FU)));
+        out.append(static_cast<char>(0x80U | (codePoint & 0x3FU)));
     }
 }
 
@@ -99,11 +100,7 @@ bool isAscii(std::string_view bytes) noexcept
 
 bool isAscii(QStringView text) noexcept
 {
-    for (const QChar c : text) {
-        if (c.unicode() >= 0x80)
-            return false;
-    }
-    return true;
+    return std::ranges::all_of(text, [](QChar c) { return c.unicode() < 0x80; });
 }
 
 bool isValidUtf8(std::string_view bytes) noexcept

@@ -24,7 +24,7 @@ private:
     struct Forward
     {
         std::stop_source source;
-        void operator()() noexcept { source.request_stop(); }
+        void operator()() const noexcept { source.request_stop(); }
     };
 
     std::stop_source m_source;

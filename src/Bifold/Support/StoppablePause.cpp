@@ -24,7 +24,7 @@ public:
         , m_stop(std::move(stop))
     {}
 
-    bool await_ready() const noexcept { return m_stop.stop_requested(); }
+    [[nodiscard]] bool await_ready() const noexcept { return m_stop.stop_requested(); }
 
     void await_suspend(std::coroutine_handle<> awaiting)
     {
@@ -44,7 +44,7 @@ public:
         });
     }
 
-    bool await_resume() const noexcept { return m_completed; }
+    [[nodiscard]] bool await_resume() const noexcept { return m_completed; }
 
 private:
     void finish()

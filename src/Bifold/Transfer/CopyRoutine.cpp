@@ -3,7 +3,6 @@
 #include "Bifold/Support/UniqueFd.h"
 
 #include <dirent.h>
-#include <errno.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -13,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -230,8 +230,8 @@ private:
         }
         // Inode order reads the entries' metadata and data with far fewer seeks on file systems
         // that lay inodes out in tables.
-        std::sort(entries.begin(), entries.end(),
-                  [](const Entry &a, const Entry &b) { return a.inode < b.inode; });
+        std::ranges::sort(entries,
+                          [](const Entry &a, const Entry &b) { return a.inode < b.inode; });
 
         const size_t pathLength = m_path.size();
         for (const Entry &entry : entries) {

@@ -124,8 +124,10 @@ private:
         const CopiedEntry &entry = m_entries[index];
         const char *name = entry.name.c_str();
         struct stat status{};
-        if (::fstatat(parent, name, &status, AT_SYMLINK_NOFOLLOW) != 0)
-            return fail(errno);
+        if (::fstatat(parent, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            fail(errno);
+            return;
+        }
         if (!isAsCopied(status, entry)) {
             m_result.keptChanged = true;
             return;
@@ -140,11 +142,15 @@ private:
         {
             const UniqueFd folder(
                 ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            if (!folder)
-                return fail(errno);
+            if (!folder) {
+                fail(errno);
+                return;
+            }
             // The folder opened must still be the one looked at, or its entries are another's.
-            if (::fstat(folder.get(), &status) != 0)
-                return fail(errno);
+            if (::fstat(folder.get(), &status) != 0) {
+                fail(errno);
+                return;
+            }
             if (!isAsCopied(status, entry)) {
                 m_result.keptChanged = true;
                 return;

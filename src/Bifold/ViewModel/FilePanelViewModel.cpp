@@ -200,7 +200,7 @@ QCoro::Task<> FilePanelViewModel::reload(CursorAnchor anchor,
             // is not) and changes nothing.
             reportIssue(std::current_exception());
         }
-        if (!self || !refreshed || !isCurrentRequest(request, requestStop.token()))
+        if (self.isNull() || !refreshed || !isCurrentRequest(request, requestStop.token()))
             co_return;
         applyRefreshedHits(std::move(*refreshed), anchor);
         co_return;
@@ -209,9 +209,8 @@ QCoro::Task<> FilePanelViewModel::reload(CursorAnchor anchor,
     // Only an empty or unread listing gives way to the progress indicator; a navigation keeps
     // the old rows on screen until the new ones arrive.
     if (!isNavigation) {
-        const bool onlyParent =
-            std::all_of(m_rows.cbegin(), m_rows.cend(),
-                        [](const PanelRow &row) { return row.kind == PanelRow::Kind::parent; });
+        const bool onlyParent = std::ranges::all_of(
+            m_rows, [](const PanelRow &row) { return row.kind == PanelRow::Kind::parent; });
         if (onlyParent) {
             m_changes.assign(m_isLoading, true, &FilePanelViewModel::isLoadingChanged);
             m_changes.assign(m_errorMessage, std::optional<QString>(),

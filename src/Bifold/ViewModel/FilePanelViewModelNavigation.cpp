@@ -14,8 +14,8 @@ namespace {
 
 [[nodiscard]] bool onlyParentRows(const QList<PanelRow> &rows)
 {
-    return std::all_of(rows.cbegin(), rows.cend(),
-                       [](const PanelRow &row) { return row.kind == PanelRow::Kind::parent; });
+    return std::ranges::all_of(
+        rows, [](const PanelRow &row) { return row.kind == PanelRow::Kind::parent; });
 }
 
 // The two forms in which a folder may be written: as given, and with its links resolved.
@@ -85,8 +85,7 @@ bool FilePanelViewModel::isVolumeRoot() const
     if (folder == nullptr)
         return false;
     const QString path = folder->canonicalPath();
-    if (std::any_of(m_volumes.cbegin(), m_volumes.cend(),
-                    [&](const VolumeItem &volume) { return volume.id == path; }))
+    if (std::ranges::any_of(m_volumes, [&](const VolumeItem &volume) { return volume.id == path; }))
         return true;
     return folder->deletingLastPathComponent().canonicalPath() == path;
 }

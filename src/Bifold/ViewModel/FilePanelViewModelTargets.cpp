@@ -23,8 +23,8 @@ namespace {
 
 [[nodiscard]] const SearchHit *hitWithID(const SearchListing &listing, const QString &id)
 {
-    const auto found = std::find_if(listing.hits.cbegin(), listing.hits.cend(),
-                                    [&](const SearchHit &hit) { return hit.id() == id; });
+    const auto found =
+        std::ranges::find_if(listing.hits, [&](const SearchHit &hit) { return hit.id() == id; });
     return found == listing.hits.cend() ? nullptr : &*found;
 }
 
@@ -44,9 +44,8 @@ QList<QString> FilePanelViewModel::directoryTransferNames() const
             names.append(entry.name);
     }
     if (names.isEmpty() && m_cursorID) {
-        const bool isEntry =
-            std::any_of(m_cachedEntries.cbegin(), m_cachedEntries.cend(),
-                        [&](const DirectoryItem &entry) { return entry.name == *m_cursorID; });
+        const bool isEntry = std::ranges::any_of(
+            m_cachedEntries, [&](const DirectoryItem &entry) { return entry.name == *m_cursorID; });
         if (isEntry)
             names.append(*m_cursorID);
     }
@@ -82,9 +81,8 @@ std::optional<FileURL> FilePanelViewModel::cursorFileURL() const
     if (!m_cursorID)
         return std::nullopt;
     if (const FileURL *folder = m_location.directoryURL()) {
-        const auto found =
-            std::find_if(m_cachedEntries.cbegin(), m_cachedEntries.cend(),
-                         [&](const DirectoryItem &entry) { return entry.name == *m_cursorID; });
+        const auto found = std::ranges::find_if(
+            m_cachedEntries, [&](const DirectoryItem &entry) { return entry.name == *m_cursorID; });
         if (found == m_cachedEntries.cend() || found->isDirectory)
             return std::nullopt;
         return folder->appending(found->name);
@@ -102,9 +100,8 @@ std::optional<QString> FilePanelViewModel::cursorFileName() const
 {
     if (!m_cursorID || !m_location.isDirectory())
         return std::nullopt;
-    const bool isEntry =
-        std::any_of(m_cachedEntries.cbegin(), m_cachedEntries.cend(),
-                    [&](const DirectoryItem &entry) { return entry.name == *m_cursorID; });
+    const bool isEntry = std::ranges::any_of(
+        m_cachedEntries, [&](const DirectoryItem &entry) { return entry.name == *m_cursorID; });
     return isEntry ? m_cursorID : std::nullopt;
 }
 

@@ -354,7 +354,7 @@ void VarnelViewModel::watchPanel(FilePanelViewModel &panel)
 }
 
 void VarnelViewModel::watchReport(FilePanelViewModel &panel,
-                                  QMetaObject::Connection (&connections)[4])
+                                  QMetaObject::Connection (&connections)[4]) const
 {
     for (auto &connection : connections)
         disconnect(connection);

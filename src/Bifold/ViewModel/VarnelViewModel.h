@@ -436,7 +436,8 @@ private:
                                                                    bool canRename) const;
     [[nodiscard]] QList<PanelContextCommand> fileContextCommands(const FileURL &url) const;
     QCoro::Task<> reloadAfter(PendingFileAction::Kind kind,
-                              std::optional<QString> preferredCursorName, PanelSide cursorSide);
+                              std::optional<QString> preferredCursorName,
+                              PanelSide cursorSide) const;
     void resetAfterFileAction();
 
     [[nodiscard]] Availability availability() const;
@@ -444,7 +445,7 @@ private:
     [[nodiscard]] static std::optional<FileURL> folder(const FilePanelViewModel &panel);
     [[nodiscard]] static bool showsReport(const FilePanelViewModel &panel);
     void watchPanel(FilePanelViewModel &panel);
-    void watchReport(FilePanelViewModel &panel, QMetaObject::Connection (&connections)[4]);
+    void watchReport(FilePanelViewModel &panel, QMetaObject::Connection (&connections)[4]) const;
     void scheduleDerivedCheck();
     void checkDerived();
 
@@ -516,7 +517,7 @@ private:
     [[nodiscard]] static std::optional<FileURL> matchingFolder(const FilePanelViewModel &panel);
     // The folder a panel lists, or the one its search listing was made in.
     [[nodiscard]] static std::optional<FileURL> listedFolder(const FilePanelViewModel &panel);
-    QCoro::Task<> openQuickActionFolder(QString payload, FilePanelViewModel &panel);
+    QCoro::Task<> openQuickActionFolder(QString payload, FilePanelViewModel &panel) const;
     QCoro::Task<> runCommand(QString name);
     void watchFavoriteBars();
     void favoriteBarsMayHaveChanged();

@@ -144,7 +144,8 @@ QCoro::Task<> VarnelViewModel::quickActionChosen(QuickAction action)
     setActiveSide(side);
 }
 
-QCoro::Task<> VarnelViewModel::openQuickActionFolder(QString payload, FilePanelViewModel &panel)
+QCoro::Task<> VarnelViewModel::openQuickActionFolder(QString payload,
+                                                     FilePanelViewModel &panel) const
 {
     for (const BuiltInFolder &builtIn : m_diskClient.builtInFolders()) {
         if (builtIn.id == payload) {

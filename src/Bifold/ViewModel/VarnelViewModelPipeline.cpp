@@ -178,7 +178,7 @@ QCoro::Task<> VarnelViewModel::consumeProgress(AsyncStream<TransferProgress> str
         while (std::optional<TransferProgress> progress = co_await stream.next(stop)) {
             if (!alive)
                 co_return;
-            setTransferProgress(std::move(*progress));
+            setTransferProgress(std::move(progress));
         }
     } catch (...) {
         // The session never finishes the stream with an error; a stop just ends the reading.
@@ -252,7 +252,7 @@ QCoro::Task<> VarnelViewModel::runFileAction(PendingFileAction action,
 }
 
 QCoro::Task<> VarnelViewModel::reloadAfter(Kind kind, std::optional<QString> preferredCursorName,
-                                           PanelSide cursorSide)
+                                           PanelSide cursorSide) const
 {
     using Anchor = FilePanelViewModel::CursorAnchor;
     FilePanelViewModel &cursorPanel = panel(cursorSide);

@@ -96,14 +96,14 @@ QCoro::Task<> VarnelViewModel::nameConfirmButtonTapped()
         const auto *rename = prompt.as<NamePrompt::Rename>();
         // A name may begin or end with white space on Linux: an untouched draft is the name as
         // it is, even where trimming would change it.
-        if (rename && m_nameDraft == rename->url.lastPathComponent()) {
+        if ((rename != nullptr) && m_nameDraft == rename->url.lastPathComponent()) {
             setNamePrompt(std::nullopt);
             co_return;
         }
         const QString name = m_nameDraft.trimmed();
         if (name.isEmpty())
             co_return;
-        if (rename && name == rename->url.lastPathComponent()) {
+        if ((rename != nullptr) && name == rename->url.lastPathComponent()) {
             setNamePrompt(std::nullopt);
             co_return;
         }

@@ -6,12 +6,14 @@
 #include <QEvent>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace Bifold {
 
-ContentUnavailableView::ContentUnavailableView(const QString &symbol, const QString &title,
+ContentUnavailableView::ContentUnavailableView(QString symbol, const QString &title,
                                                const QString &description, QWidget *parent)
     : QWidget(parent)
-    , m_symbol(symbol)
+    , m_symbol(std::move(symbol))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);

@@ -21,8 +21,8 @@ class ContentUnavailableView : public QWidget
     Q_OBJECT
 
 public:
-    ContentUnavailableView(const QString &symbol, const QString &title,
-                           const QString &description = {}, QWidget *parent = nullptr);
+    ContentUnavailableView(QString symbol, const QString &title, const QString &description = {},
+                           QWidget *parent = nullptr);
 
     [[nodiscard]] QString symbol() const { return m_symbol; }
     [[nodiscard]] QString title() const;

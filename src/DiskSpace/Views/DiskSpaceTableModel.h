@@ -16,7 +16,12 @@ class DiskSpaceTableModel final : public QAbstractTableModel
     Q_OBJECT
 
 public:
-    enum Column { nameColumn = 0, sizeColumn = 1, columnCount_ = 2 };
+    enum Column {
+        nameColumn = 0,
+        sizeColumn = 1,
+        // NOLINTNEXTLINE(readability-identifier-naming): columnCount() is taken
+        columnCount_ = 2
+    };
     enum Role {
         // The row's system image name (QString).
         SymbolRole = Qt::UserRole + 1,

@@ -72,7 +72,7 @@ protected:
     {
         QPainter painter(this);
         QColor separator = palette().color(QPalette::Mid);
-        separator.setAlphaF(0.45f);
+        separator.setAlphaF(0.45F);
         painter.fillRect(QRect(0, 0, width(), 1), separator);
     }
 };

@@ -42,7 +42,7 @@ class DiskSpaceView final : public QWidget
     Q_OBJECT
 
 public:
-    DiskSpaceView(std::shared_ptr<DiskSpaceModel> report, std::function<void()> closeButtonTapped,
+    DiskSpaceView(std::shared_ptr<DiskSpaceModel> shared, std::function<void()> closeButtonTapped,
                   QWidget *parent = nullptr);
     ~DiskSpaceView() override;
 

@@ -37,12 +37,13 @@ public:
         const QRect textRect = item.rect.adjusted(inset, 0, -inset, 0);
         if (text.isEmpty() || textRect.width() <= 0)
             return;
-        const QPalette::ColorGroup group =
-            !(item.state & QStyle::State_Enabled) ? QPalette::Disabled
-            : (item.state & QStyle::State_Active) ? QPalette::Active
-                                                  : QPalette::Inactive;
-        const QPalette::ColorRole role =
-            item.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text;
+        QPalette::ColorGroup group = QPalette::Disabled;
+        if (item.state.testFlag(QStyle::State_Enabled))
+            group =
+                item.state.testFlag(QStyle::State_Active) ? QPalette::Active : QPalette::Inactive;
+        const QPalette::ColorRole role = item.state.testFlag(QStyle::State_Selected)
+                                             ? QPalette::HighlightedText
+                                             : QPalette::Text;
         painter->save();
         painter->setFont(item.font);
         painter->setPen(item.palette.color(group, role));

@@ -101,7 +101,9 @@ MarkdownBlockRendering *MarkdownBlockDelegate::rendering(int row)
     MarkdownBlockRendering *found = m_renderings.object(row);
     if (!found) {
         found = newRendering(row);
-        m_renderings.insert(row, found);
+        // The cache deletes an object costlier than its whole budget at once; one fits.
+        [[maybe_unused]] const bool kept = m_renderings.insert(row, found);
+        Q_ASSERT_X(kept, "MarkdownBlockDelegate::rendering", "the cache holds a rendering");
     }
     found->layOut(std::max(1, m_width - 2 * Style::listPadding));
     return found;
@@ -202,7 +204,7 @@ void MarkdownBlockDelegate::decodePicture(int row, const MarkdownBlockRendering 
                 }
                 if (row < m_nearFirst - pictureReach || row > m_nearLast + pictureReach)
                     return;
-                m_pictures.insert(row, std::move(picture));
+                m_pictures.insert(row, picture);
                 Q_EMIT pictureDecoded(row);
             });
     watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), decodedPicture,

@@ -164,7 +164,7 @@ void MarkdownBlockList::mouseMoveEvent(QMouseEvent *event)
     if (!(event->buttons() & Qt::LeftButton) || !m_isSelecting || !m_selection) {
         const Hit hit = hitAt(point);
         const MarkdownBlockRendering *block = rendering(hit.row);
-        if (block && !block->linkAt(hit.point).isEmpty())
+        if (block != nullptr && !block->linkAt(hit.point).isEmpty())
             viewport()->setCursor(Qt::PointingHandCursor);
         else
             viewport()->setCursor(Qt::IBeamCursor);
@@ -197,7 +197,7 @@ void MarkdownBlockList::mouseReleaseEvent(QMouseEvent *event)
         return;
     const Hit hit = hitAt(event->position().toPoint());
     const MarkdownBlockRendering *block = rendering(hit.row);
-    if (block && block->linkAt(hit.point) == pressedLink)
+    if (block != nullptr && block->linkAt(hit.point) == pressedLink)
         followLink(pressedLink);
 }
 

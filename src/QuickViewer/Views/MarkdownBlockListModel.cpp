@@ -15,14 +15,13 @@ namespace {
             using Content = std::decay_t<decltype(content)>;
             if constexpr (std::is_same_v<Content, MarkdownBlock::Code>) {
                 return content.code;
-            } else if constexpr (std::is_same_v<Content, MarkdownTable>) {
+            } else if constexpr (std::is_same_v<Content, MarkdownTable> ||
+                                 std::is_same_v<Content, MarkdownBlock::Rule>) {
                 return {};
             } else if constexpr (std::is_same_v<Content, MarkdownBlock::Image>) {
                 return content.alt.isEmpty()
                            ? MarkdownBlockListModel::tr("Image", "accessibility label of a picture")
                            : content.alt;
-            } else if constexpr (std::is_same_v<Content, MarkdownBlock::Rule>) {
-                return {};
             } else {
                 return content.text.text();
             }

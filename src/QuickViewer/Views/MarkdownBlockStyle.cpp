@@ -46,13 +46,13 @@ QColor color(const QPalette &palette, Emphasis emphasis)
     case Emphasis::primary:
         break;
     case Emphasis::secondary:
-        result.setAlphaF(0.55f);
+        result.setAlphaF(0.55F);
         break;
     case Emphasis::tertiary:
-        result.setAlphaF(0.30f);
+        result.setAlphaF(0.30F);
         break;
     case Emphasis::quaternary:
-        result.setAlphaF(0.10f);
+        result.setAlphaF(0.10F);
         break;
     }
     return result;

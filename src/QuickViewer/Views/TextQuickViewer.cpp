@@ -55,7 +55,7 @@ public:
     }
 
 protected:
-    QMimeData *createMimeDataFromSelection() const override
+    [[nodiscard]] QMimeData *createMimeDataFromSelection() const override
     {
         const QTextCursor cursor = textCursor();
         const qsizetype start = sourceOffset(cursor.selectionStart());

@@ -89,7 +89,8 @@ public:
         painter->restore();
     }
 
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
+    [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem &option,
+                                 const QModelIndex &) const override
     {
         // Two pixels between rows.
         return {option.rect.width() > 0 ? option.rect.width() : indentation * 8,

@@ -1,5 +1,6 @@
 #include "PanelColumnLayout.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Bifold {
@@ -18,8 +19,7 @@ PanelColumnLayout::PanelColumnLayout(qreal totalWidth, bool showsParentPath)
     // The negated test also sends a width that is not a number to the fallback.
     const qreal total = !(totalWidth > 1) ? fallbackWidth : totalWidth;
     qreal available = total - (showsParentPath ? reserveWithPath : reserve);
-    if (available <= 1)
-        available = 1;
+    available = std::max<qreal>(available, 1);
     nameWidth = available / 2;
     const qreal rest = available - nameWidth;
     if (showsParentPath) {

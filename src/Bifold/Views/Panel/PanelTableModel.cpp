@@ -112,7 +112,7 @@ std::optional<int> PanelTableModel::rowIndex(const QString &id) const
 
 bool PanelTableModel::isMarked(int index) const
 {
-    return m_panel && m_panel->selectedIDs().contains(m_rows.at(index).id);
+    return (m_panel != nullptr) && m_panel->selectedIDs().contains(m_rows.at(index).id);
 }
 
 PanelTableModel::Column PanelTableModel::column(int section) const

@@ -55,7 +55,7 @@ public:
     [[nodiscard]] bool showsParentPath() const noexcept { return m_showsParentPath; }
     [[nodiscard]] Column column(int section) const;
     // The section of a column; nothing for "Path" outside a search listing.
-    [[nodiscard]] std::optional<int> section(Column column) const;
+    [[nodiscard]] std::optional<int> section(Column kind) const;
 
     // The row a drag now over the table would drop onto; nothing clears the highlight. Only the
     // rows that change are repainted, and an unchanged value repaints nothing.
