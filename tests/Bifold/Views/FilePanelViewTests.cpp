@@ -38,14 +38,15 @@ ListingSnapshot workListing()
 
 struct ViewFixture
 {
-    PanelFixture f;
-    QWidget window;
-    FilePanelView *view = nullptr;
+    // What the callbacks record outlives the window, which reports a focus loss as it closes.
     int activations = 0;
     int starAcknowledgements = 0;
     QList<FileURL> opened;
     QList<FileURL> favoritesTapped;
     QList<std::optional<PanelSide>> focusReports;
+    PanelFixture f;
+    QWidget window;
+    FilePanelView *view = nullptr;
 
     // The panel shows /work before the view is made, unless told otherwise.
     explicit ViewFixture(bool loadsFirst = true)
@@ -158,7 +159,7 @@ TEST(FilePanelView, ShowsWhatThePanelIsIn)
         {"still loading",
          [](ViewFixture &t) {
              t.f.disk.hold(Operation::load, true);
-             t.f.disk.setListing(folder("/work"), workListing());
+             t.f.disk.setListing(t.f.panel->location(), workListing());
          },
          Content::table, true, false, false, true, false},
         {"an empty search listing",

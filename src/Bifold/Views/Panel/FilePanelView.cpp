@@ -506,6 +506,7 @@ void FilePanelView::updateReport()
     // FIXME: the disk-usage report's view goes here.
     m_reportView = new QWidget(m_reportPage);
     m_reportPage->layout()->addWidget(m_reportView);
+    m_reportView->show();
     m_reportFocus = new ActiveTableFocus(m_reportView);
 }
 
@@ -522,6 +523,7 @@ void FilePanelView::updateQuickView()
         m_quickViewer =
             new QuickViewerHost(*m_quickViewURL, QuickViewerCatalog::standard(), m_quickViewPage);
         m_quickViewPage->layout()->addWidget(m_quickViewer);
+        m_quickViewer->show();
     }
     m_quickViewPlaceholder->setVisible(!showsViewer);
 }

@@ -118,8 +118,11 @@ void VolumeButtonBar::rebuild()
             button->setContextMenuPolicy(Qt::PreventContextMenu);
         }
         m_layout->addWidget(button);
+        // At once rather than from the event loop, so that a click right after finds it.
+        button->show();
         m_buttons.append(button);
     }
+    m_layout->activate();
     updateGeometry();
 }
 
