@@ -52,3 +52,29 @@ du_seconds=$(median_seconds "$runs" du_children)
 report diskusage-gdu "$bifold_seconds" gdu "$gdu_seconds"
 report diskusage "$bifold_seconds" du "$du_seconds"
 echo "stream-drain-30000: $("$BIFOLD_BENCH_BIN/streamdrain" 30000 5)"
+
+# The report itself, shown offscreen over folders of N files of mixed sizes, from its first show
+# to the end of the run with the list painted (median of 5 in one process, warm cache), against
+# du listing the same children.
+for n in 10000 100000; do
+    flat="${BIFOLD_BENCH_DATA:-${TMPDIR:-/tmp}/bifold-bench}/diskusage-flat-$n"
+    if [ ! -f "$flat.complete" ]; then
+        echo "diskusage: making $n files in $flat (once)" >&2
+        rm -rf "$flat"
+        mkdir -p "$flat"
+        python3 - "$flat" "$n" <<'PY'
+import os, sys
+root, n = sys.argv[1], int(sys.argv[2])
+for i in range(n):
+    with open(os.path.join(root, f"file{i}.dat"), "wb") as f:
+        f.write(b"x" * (i * 7919 % 17 * 700))
+PY
+        touch "$flat.complete"
+    fi
+    du_flat() { du -a -d 1 -B1 -l -P "$flat" >/dev/null; }
+    du_flat
+    "$BIFOLD_BENCH_BIN/diskusagereport" "$flat" 1 >/dev/null
+    report_seconds=$("$BIFOLD_BENCH_BIN/diskusagereport" "$flat" "$runs")
+    du_seconds=$(median_seconds "$runs" du_flat)
+    report "diskusage-report-$n" "$report_seconds" du "$du_seconds"
+done

@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QPointer>
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -15,18 +16,7 @@ namespace Bifold {
 
 namespace {
 
-const QString parentID = QStringLiteral("..");
-
-DiskSpaceEntry parentEntry()
-{
-    return DiskSpaceEntry{parentID, parentID, true, true, false, std::nullopt};
-}
-
-DiskSpaceEntry entryFor(const DiskSpaceItem &item)
-{
-    return DiskSpaceEntry{item.id,          item.name,      false,
-                          item.isDirectory, item.isSymlink, item.byteCount};
-}
+const QString parentID = DiskSpaceRowList::parentID();
 
 // A URL's path as the report names folders and items: without a trailing "/", so that a folder
 // URL written either way names the same item.
@@ -103,40 +93,50 @@ QString DiskSpaceModel::directoryPath() const
     return pathWithoutTrailingSlash(m_directory);
 }
 
-void DiskSpaceModel::updateRows()
+void DiskSpaceModel::resetItems()
 {
-    QList<DiskSpaceEntry> rows;
-    rows.reserve(m_items.size() + 1);
-    if (!m_previous.isEmpty())
-        rows.append(parentEntry());
-    for (const DiskSpaceItem &item : std::as_const(m_items))
-        rows.append(entryFor(item));
-    if (rows == m_rows)
+    const bool hasParentRow = !m_previous.isEmpty();
+    if (m_order.empty() && hasParentRow == m_hasParentRow) {
+        // Nothing listed, but the store may still hold removed items.
+        m_store.clear();
+        m_sortKeys.clear();
+        m_storeIndex.clear();
         return;
-    m_rows = std::move(rows);
-    m_rowIndexIsStale = true;
+    }
+    const bool hadItems = !m_order.empty();
+    Q_EMIT itemsAboutToBeReset();
+    m_store.clear();
+    m_sortKeys.clear();
+    m_order.clear();
+    m_storeIndex.clear();
+    m_hasParentRow = hasParentRow;
+    Q_EMIT itemsReset();
+    if (hadItems)
+        m_changes.markChanged(&DiskSpaceModel::itemsChanged);
     m_changes.markChanged(&DiskSpaceModel::rowsChanged);
 }
 
 std::optional<qsizetype> DiskSpaceModel::rowIndex(const QString &id) const
 {
-    if (m_rowIndexIsStale) {
-        m_rowIndex.clear();
-        m_rowIndex.reserve(m_rows.size());
-        // Backwards, so that of two rows with one id the first is found.
-        for (qsizetype i = m_rows.size() - 1; i >= 0; --i)
-            m_rowIndex.insert(m_rows.at(i).id, i);
-        m_rowIndexIsStale = false;
-    }
-    const auto found = m_rowIndex.constFind(id);
-    if (found == m_rowIndex.cend())
+    const qsizetype offset = m_hasParentRow ? 1 : 0;
+    if (id == parentID)
+        return m_hasParentRow ? std::optional<qsizetype>(0) : std::nullopt;
+    const auto found = m_storeIndex.constFind(id);
+    if (found == m_storeIndex.cend())
         return std::nullopt;
-    return found.value();
+    // The order is sorted by comesBefore(), so the item's place is found by its sort keys.
+    const uint32_t stored = found.value();
+    const auto place = std::lower_bound(
+        m_order.cbegin(), m_order.cend(), stored,
+        [this](uint32_t listed, uint32_t wanted) { return comesBefore(listed, wanted); });
+    Q_ASSERT_X(place != m_order.cend() && *place == stored, "DiskSpaceModel::rowIndex",
+               "a listed id is in the order");
+    return offset + qsizetype(place - m_order.cbegin());
 }
 
 bool DiskSpaceModel::showsEmptyFolder() const
 {
-    return m_didListChildren && !m_isCalculating && !m_errorMessage && m_items.isEmpty() &&
+    return m_didListChildren && !m_isCalculating && !m_errorMessage && m_order.empty() &&
            m_progress.completedChildren == m_progress.childCount;
 }
 
@@ -146,7 +146,7 @@ QList<FileURL> DiskSpaceModel::deleteURLs() const
     if (ids.isEmpty() && m_cursorID)
         ids.insert(*m_cursorID);
     QList<FileURL> urls;
-    for (const DiskSpaceItem &item : m_items) {
+    for (const DiskSpaceItem &item : items()) {
         if (ids.contains(item.id))
             urls.append(FileURL::fromPath(item.id));
     }
@@ -156,9 +156,11 @@ QList<FileURL> DiskSpaceModel::deleteURLs() const
 QList<QString> DiskSpaceModel::rowIDs() const
 {
     QList<QString> ids;
-    ids.reserve(m_rows.size());
-    for (const DiskSpaceEntry &row : m_rows)
-        ids.append(row.id);
+    ids.reserve(qsizetype(m_order.size()) + 1);
+    if (m_hasParentRow)
+        ids.append(parentID);
+    for (const DiskSpaceItem &item : items())
+        ids.append(item.id);
     return ids;
 }
 
@@ -173,8 +175,7 @@ QCoro::Task<> DiskSpaceModel::task(std::stop_token stop)
     m_changes.assign(m_didListChildren, false, &DiskSpaceModel::didListChildrenChanged);
     m_changes.assign(m_errorMessage, std::optional<QString>(),
                      &DiskSpaceModel::errorMessageChanged);
-    m_changes.assign(m_items, QList<DiskSpaceItem>(), &DiskSpaceModel::itemsChanged);
-    updateRows();
+    resetItems();
     m_changes.assign(m_progress, DiskSpaceProgress(), &DiskSpaceModel::progressChanged);
     m_changes.assign(m_summary, DiskSpaceSummary(), &DiskSpaceModel::summaryChanged);
     m_changes.announce();
@@ -221,8 +222,8 @@ QCoro::Task<> DiskSpaceModel::task(std::stop_token stop)
 void DiskSpaceModel::finishRun()
 {
     if (!m_cursorID) {
-        if (!m_items.isEmpty())
-            m_changes.assign(m_cursorID, std::optional<QString>(m_items.first().id),
+        if (!m_order.empty())
+            m_changes.assign(m_cursorID, std::optional<QString>(items().first().id),
                              &DiskSpaceModel::cursorIDChanged);
         else if (!m_previous.isEmpty())
             m_changes.assign(m_cursorID, std::optional<QString>(parentID),
@@ -254,10 +255,21 @@ void DiskSpaceModel::apply(const DiskSpaceEvent &event)
             break;
         DiskSpaceItem item = event.item;
         item.unreadCount = event.count;
-        insert(item);
-        rebuildSummary();
-        if (!m_cursorID && (!m_preferredCursorID || *m_preferredCursorID == item.id))
-            m_changes.assign(m_cursorID, std::optional<QString>(item.id),
+        // The summary takes the new item in; it is rebuilt only when items go.
+        DiskSpaceSummary summary = m_summary;
+        summary.byteCount += item.byteCount;
+        if (item.isDirectory)
+            ++summary.folderCount;
+        else
+            ++summary.fileCount;
+        summary.unreadCount += item.unreadCount;
+        const bool takesCursor =
+            !m_cursorID && (!m_preferredCursorID || *m_preferredCursorID == item.id);
+        const QString id = item.id;
+        insert(std::move(item));
+        m_changes.assign(m_summary, summary, &DiskSpaceModel::summaryChanged);
+        if (takesCursor)
+            m_changes.assign(m_cursorID, std::optional<QString>(id),
                              &DiskSpaceModel::cursorIDChanged);
         break;
     }
@@ -268,41 +280,52 @@ void DiskSpaceModel::apply(const DiskSpaceEvent &event)
     }
 }
 
-bool DiskSpaceModel::precedes(const DiskSpaceItem &item, const DiskSpaceItem &other) const
+bool DiskSpaceModel::precedes(uint32_t stored, uint32_t other) const
 {
-    if (item.byteCount != other.byteCount)
-        return item.byteCount > other.byteCount;
-    return compareNames(item.name, other.name) < 0;
+    const DiskSpaceItem &item = m_store[stored];
+    const DiskSpaceItem &otherItem = m_store[other];
+    if (item.byteCount != otherItem.byteCount)
+        return item.byteCount > otherItem.byteCount;
+    // Case and width are ignored first, through the sort keys made once per item, but decide
+    // between names that are otherwise equal; only names that are still equal then
+    // (canonically equivalent spellings) fall back to their code units, so that just identical
+    // names keep their arrival order.
+    if (const int order = m_sortKeys[stored].compare(m_sortKeys[other]); order != 0)
+        return order < 0;
+    if (const int order = m_tieCollator.compare(item.name, otherItem.name); order != 0)
+        return order < 0;
+    return QString::compare(item.name, otherItem.name) < 0;
 }
 
-int DiskSpaceModel::compareNames(const QString &name, const QString &other) const
+bool DiskSpaceModel::comesBefore(uint32_t stored, uint32_t other) const
 {
-    // Case and width are ignored first, but decide between names that are otherwise equal;
-    // only names that are still equal then (canonically equivalent spellings) fall back to
-    // their code units, so that just identical names keep their arrival order.
-    if (const int order = m_collator.compare(name, other); order != 0)
-        return order;
-    if (const int order = m_tieCollator.compare(name, other); order != 0)
-        return order;
-    return QString::compare(name, other);
+    if (precedes(stored, other))
+        return true;
+    if (precedes(other, stored))
+        return false;
+    return stored < other;
 }
 
-void DiskSpaceModel::insert(const DiskSpaceItem &item)
+void DiskSpaceModel::insert(DiskSpaceItem item)
 {
+    const auto stored = uint32_t(m_store.size());
+    if (!m_storeIndex.contains(item.id))
+        m_storeIndex.insert(item.id, stored);
+    m_sortKeys.push_back(m_collator.sortKey(item.name));
+    m_store.push_back(std::move(item));
     // The first position whose item the new one precedes: equal items keep arrival order.
-    qsizetype lower = 0;
-    qsizetype upper = m_items.size();
+    std::size_t lower = 0;
+    std::size_t upper = m_order.size();
     while (lower < upper) {
-        const qsizetype middle = (lower + upper) / 2;
-        if (precedes(item, m_items.at(middle)))
+        const std::size_t middle = (lower + upper) / 2;
+        if (precedes(stored, m_order[middle]))
             upper = middle;
         else
             lower = middle + 1;
     }
-    m_items.insert(lower, item);
-    // One row in step with the item, not the whole list again: a scan inserts thousands.
-    m_rows.insert(m_previous.isEmpty() ? lower : lower + 1, entryFor(item));
-    m_rowIndexIsStale = true;
+    Q_EMIT itemAboutToBeInserted(qsizetype(lower));
+    m_order.insert(m_order.begin() + std::ptrdiff_t(lower), stored);
+    Q_EMIT itemInserted(qsizetype(lower));
     m_changes.markChanged(&DiskSpaceModel::itemsChanged);
     m_changes.markChanged(&DiskSpaceModel::rowsChanged);
 }
@@ -310,7 +333,7 @@ void DiskSpaceModel::insert(const DiskSpaceItem &item)
 void DiskSpaceModel::rebuildSummary()
 {
     DiskSpaceSummary summary;
-    for (const DiskSpaceItem &item : std::as_const(m_items)) {
+    for (const DiskSpaceItem &item : items()) {
         summary.byteCount += item.byteCount;
         if (item.isDirectory)
             ++summary.folderCount;
@@ -337,9 +360,8 @@ void DiskSpaceModel::show(const FileURL &directory, std::optional<QString> resto
     m_changes.assign(m_cursorID, std::optional<QString>(), &DiskSpaceModel::cursorIDChanged);
     m_changes.assign(m_selectedIDs, QSet<QString>(), &DiskSpaceModel::selectedIDsChanged);
     m_removedIDs.clear();
-    m_changes.assign(m_items, QList<DiskSpaceItem>(), &DiskSpaceModel::itemsChanged);
     // The parent row comes or goes with the navigation stack, also when there were no items.
-    updateRows();
+    resetItems();
     m_changes.assign(m_summary, DiskSpaceSummary(), &DiskSpaceModel::summaryChanged);
     m_changes.assign(m_progress, DiskSpaceProgress(), &DiskSpaceModel::progressChanged);
     m_changes.assign(m_didListChildren, false, &DiskSpaceModel::didListChildrenChanged);
@@ -358,15 +380,15 @@ void DiskSpaceModel::openCursor()
         backspaceKeyPressed();
         return;
     }
-    for (const DiskSpaceItem &item : std::as_const(m_items)) {
-        if (item.id != *m_cursorID)
-            continue;
-        if (item.isDirectory && !item.isSymlink) {
-            m_previous.append(Place{m_directory, item.id});
-            show(FileURL::fromPath(item.id), std::nullopt);
-            m_changes.announce();
-        }
+    const auto found = m_storeIndex.constFind(*m_cursorID);
+    if (found == m_storeIndex.cend())
         return;
+    const DiskSpaceItem &item = m_store[found.value()];
+    if (item.isDirectory && !item.isSymlink) {
+        const QString id = item.id;
+        m_previous.append(Place{m_directory, id});
+        show(FileURL::fromPath(id), std::nullopt);
+        m_changes.announce();
     }
 }
 
@@ -410,15 +432,15 @@ void DiskSpaceModel::toggleSelectionAndAdvance()
             m_selectedIDs.insert(*m_cursorID);
         m_changes.markChanged(&DiskSpaceModel::selectedIDsChanged);
     }
-    if (*index + 1 < m_rows.size())
-        m_changes.assign(m_cursorID, std::optional<QString>(m_rows.at(*index + 1).id),
+    if (*index + 1 < rows().size())
+        m_changes.assign(m_cursorID, std::optional<QString>(rows().at(*index + 1).id),
                          &DiskSpaceModel::cursorIDChanged);
     m_changes.announce();
 }
 
 void DiskSpaceModel::selectAllKeyPressed()
 {
-    for (const DiskSpaceItem &item : std::as_const(m_items))
+    for (const DiskSpaceItem &item : items())
         m_selectedIDs.insert(item.id);
     m_changes.markChanged(&DiskSpaceModel::selectedIDsChanged);
     m_changes.announce();
@@ -433,7 +455,7 @@ void DiskSpaceModel::unselectAllKeyPressed()
 void DiskSpaceModel::invertSelectionKeyPressed()
 {
     QSet<QString> inverted = m_selectedIDs;
-    for (const DiskSpaceItem &item : std::as_const(m_items)) {
+    for (const DiskSpaceItem &item : items()) {
         if (!inverted.remove(item.id))
             inverted.insert(item.id);
     }
@@ -445,7 +467,7 @@ void DiskSpaceModel::applyNameMask(bool selecting,
                                    const std::function<bool(const QString &name)> &matches)
 {
     QList<QString> matching;
-    for (const DiskSpaceItem &item : std::as_const(m_items)) {
+    for (const DiskSpaceItem &item : items()) {
         if (matches(item.name))
             matching.append(item.id);
     }
@@ -467,8 +489,8 @@ void DiskSpaceModel::removeTrashed(const QList<FileURL> &urls)
     for (const FileURL &url : urls)
         removed.insert(pathWithoutTrailingSlash(url));
 
-    const bool listsAny = std::any_of(m_items.cbegin(), m_items.cend(),
-                                      [&](const auto &item) { return removed.contains(item.id); });
+    const bool listsAny = std::any_of(removed.cbegin(), removed.cend(),
+                                      [&](const QString &id) { return m_storeIndex.contains(id); });
     // Items the scan has not reported yet (deleted from the other panel, say) must not appear
     // when they arrive; nothing visible changes now.
     m_removedIDs.unite(removed);
@@ -477,9 +499,27 @@ void DiskSpaceModel::removeTrashed(const QList<FileURL> &urls)
 
     const QList<QString> previousIDs = rowIDs();
     const std::optional<QString> previousCursor = m_cursorID;
-    m_items.removeIf([&](const DiskSpaceItem &item) { return removed.contains(item.id); });
+    // Each run of removed items goes at once, the last first, so that the indexes of the runs
+    // still to go stay valid.
+    std::size_t end = m_order.size();
+    while (end > 0) {
+        if (!removed.contains(m_store[m_order[end - 1]].id)) {
+            --end;
+            continue;
+        }
+        std::size_t begin = end - 1;
+        while (begin > 0 && removed.contains(m_store[m_order[begin - 1]].id))
+            --begin;
+        Q_EMIT itemsAboutToBeRemoved(qsizetype(begin), qsizetype(end - 1));
+        m_order.erase(m_order.begin() + std::ptrdiff_t(begin),
+                      m_order.begin() + std::ptrdiff_t(end));
+        Q_EMIT itemsRemoved(qsizetype(begin), qsizetype(end - 1));
+        end = begin;
+    }
+    for (const QString &id : std::as_const(removed))
+        m_storeIndex.remove(id);
     m_changes.markChanged(&DiskSpaceModel::itemsChanged);
-    updateRows();
+    m_changes.markChanged(&DiskSpaceModel::rowsChanged);
     m_selectedIDs.subtract(removed);
     m_changes.markChanged(&DiskSpaceModel::selectedIDsChanged);
     rebuildSummary();

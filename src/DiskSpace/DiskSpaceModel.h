@@ -7,7 +7,9 @@
 #include "DiskSpace/DiskSpaceEntry.h"
 #include "DiskSpace/DiskSpaceEvent.h"
 #include "DiskSpace/DiskSpaceItem.h"
+#include "DiskSpace/DiskSpaceItemList.h"
 #include "DiskSpace/DiskSpaceProgress.h"
+#include "DiskSpace/DiskSpaceRowList.h"
 #include "DiskSpace/DiskSpaceSummary.h"
 
 #include <QCollator>
@@ -23,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <stop_token>
+#include <vector>
 
 namespace Bifold {
 
@@ -35,6 +38,12 @@ namespace Bifold {
 //
 // Nothing is measured until task() runs. The report's view runs task() and starts it again,
 // after stopping the previous run, whenever navigationID changes.
+//
+// A table over the rows follows them through the item signals below, which come in two
+// phases around the change itself, as Qt's item models announce theirs: one item inserted at
+// its place, runs of items removed, or a reset when a run or another folder starts with other
+// rows. Their receivers may read items() and rows() only; the other fields are announced
+// once the operation is complete.
 class DiskSpaceModel final : public QObject
 {
     Q_OBJECT
@@ -55,7 +64,10 @@ public:
     // The measured children: larger first, then by name as the user's locale sorts file names
     // (numbers by value, case ignored; names that differ only in case or width still take one
     // fixed order), and only items of identical names in the order they arrived.
-    [[nodiscard]] const QList<DiskSpaceItem> &items() const noexcept { return m_items; }
+    [[nodiscard]] DiskSpaceItemList items() const noexcept
+    {
+        return DiskSpaceItemList(&m_store, &m_order);
+    }
     [[nodiscard]] const DiskSpaceProgress &progress() const noexcept { return m_progress; }
     [[nodiscard]] const DiskSpaceSummary &summary() const noexcept { return m_summary; }
     [[nodiscard]] bool isCalculating() const noexcept { return m_isCalculating; }
@@ -77,11 +89,13 @@ public:
     // Derived.
     // The path of directory(), without a trailing "/" (the root stays "/").
     [[nodiscard]] QString directoryPath() const;
-    // The parent row ".." when there is a folder to go back to, then one row per item. Kept
-    // in step with the items and announced by rowsChanged, before the cursor moves into them;
-    // the reference stays valid until the next change of the model.
-    [[nodiscard]] const QList<DiskSpaceEntry> &rows() const noexcept { return m_rows; }
-    // The position in rows() of the row with that id.
+    // The parent row ".." when there is a folder to go back to, then one row per item, made
+    // as they are read. Announced by rowsChanged, before the cursor moves into them.
+    [[nodiscard]] DiskSpaceRowList rows() const noexcept
+    {
+        return DiskSpaceRowList(items(), m_hasParentRow);
+    }
+    // The position in rows() of the row with that id, found by its sort place.
     [[nodiscard]] std::optional<qsizetype> rowIndex(const QString &id) const;
     // The finished run listed a folder without children.
     [[nodiscard]] bool showsEmptyFolder() const;
@@ -128,6 +142,16 @@ Q_SIGNALS:
     void cursorIDChanged();
     void selectedIDsChanged();
 
+    // Two-phase announcements of items() (indexes into items(), not rows()).
+    void itemAboutToBeInserted(qsizetype index);
+    void itemInserted(qsizetype index);
+    // The items first to last, both included, still listed / gone.
+    void itemsAboutToBeRemoved(qsizetype first, qsizetype last);
+    void itemsRemoved(qsizetype first, qsizetype last);
+    // Other items, and the parent row may have come or gone.
+    void itemsAboutToBeReset();
+    void itemsReset();
+
 private:
     struct Place
     {
@@ -136,16 +160,18 @@ private:
     };
 
     void apply(const DiskSpaceEvent &event);
-    void insert(const DiskSpaceItem &item);
-    [[nodiscard]] bool precedes(const DiskSpaceItem &item, const DiskSpaceItem &other) const;
-    [[nodiscard]] int compareNames(const QString &name, const QString &other) const;
+    void insert(DiskSpaceItem item);
+    // Whether one stored item sorts before another: larger first, then by name.
+    [[nodiscard]] bool precedes(uint32_t stored, uint32_t other) const;
+    // Report order of two stored items: by precedes(), then in order of arrival.
+    [[nodiscard]] bool comesBefore(uint32_t stored, uint32_t other) const;
     void rebuildSummary();
     void finishRun();
     void show(const FileURL &directory, std::optional<QString> restoring);
     void toggleSelectionAndAdvance();
-    // Derives the rows again from the items and the navigation stack; marks rowsChanged when
-    // they differ.
-    void updateRows();
+    // Empties the items and brings the parent row in line with the navigation stack, announcing
+    // a reset when the rows change.
+    void resetItems();
     [[nodiscard]] QList<QString> rowIDs() const;
     [[nodiscard]] static std::optional<QString>
     cursorAfterRemoval(const QList<QString> &previousIDs,
@@ -161,12 +187,16 @@ private:
     ObservedChanges<DiskSpaceModel> m_changes;
 
     FileURL m_directory;
-    QList<DiskSpaceItem> m_items;
-    QList<DiskSpaceEntry> m_rows;
-    // Made again on the first look-up after the rows changed: while a scan inserts items one by
-    // one, nobody looks.
-    mutable QHash<QString, qsizetype> m_rowIndex;
-    mutable bool m_rowIndexIsStale = false;
+    // The items of this run in order of arrival, never moved: an insertion moves only 4-byte
+    // indexes in m_order, the report order, and removed items stay behind until the next run.
+    std::vector<DiskSpaceItem> m_store;
+    // The m_collator sort key of each stored item's name, beside it.
+    std::vector<QCollatorSortKey> m_sortKeys;
+    std::vector<uint32_t> m_order;
+    // Listed ids to their place in m_store (the first of the run, should an id come twice).
+    QHash<QString, uint32_t> m_storeIndex;
+    // The parent row as the rows show it; it follows the navigation stack at each reset.
+    bool m_hasParentRow = false;
     DiskSpaceProgress m_progress;
     DiskSpaceSummary m_summary;
     bool m_isCalculating = false;

@@ -3,13 +3,12 @@
 #include <QCoroFuture>
 #include <QCoroTask>
 #include <QFuture>
-#include <QPromise>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
+#include <limits>
 #include <optional>
-#include <thread>
 #include <type_traits>
 #include <utility>
 
@@ -66,20 +65,34 @@ auto runOnWorker(Function work) -> QCoro::Task<std::invoke_result_t<Function>>
     co_return Detail::unwrap<Result>(co_await future);
 }
 
+// The threads of runOnOwnThread: apart from the shared pool and without a limit, so that a
+// copy never waits for a thread. An idle thread is kept for a while and taken by the next
+// piece of work, so that a copy of many small items does not start a thread for each. Never
+// destroyed: the process may end while long work still runs.
+namespace Detail {
+
+inline QThreadPool &ownThreadPool()
+{
+    static QThreadPool *const pool = [] {
+        auto *threads = new QThreadPool;
+        threads->setMaxThreadCount(std::numeric_limits<int>::max());
+        return threads;
+    }();
+    return *pool;
+}
+
+} // namespace Detail
+
 // Runs blocking work that may take as long as the user's data is large (a copy, a move, a
 // count) on a thread of its own, so that it never holds a thread of the shared pool; otherwise
-// like runOnWorker. The thread ends with the work.
+// like runOnWorker.
 template <typename Function>
 auto runOnOwnThread(Function work) -> QCoro::Task<std::invoke_result_t<Function>>
 {
     using Result = std::invoke_result_t<Function>;
-    QPromise<Detail::WorkOutcome<Result>> promise;
-    QFuture<Detail::WorkOutcome<Result>> future = promise.future();
-    promise.start();
-    std::thread([promise = std::move(promise), work = std::move(work)]() mutable {
-        promise.addResult(Detail::runCapturing(work));
-        promise.finish();
-    }).detach();
+    auto future = QtConcurrent::run(&Detail::ownThreadPool(), [work = std::move(work)]() mutable {
+        return Detail::runCapturing(work);
+    });
     co_return Detail::unwrap<Result>(co_await future);
 }
 

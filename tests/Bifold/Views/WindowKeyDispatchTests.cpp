@@ -1,0 +1,199 @@
+#include "Bifold/Views/Window/WindowKeyDispatch.h"
+
+#include "Bifold/ViewModel/NamePrompt.h"
+#include "Bifold/ViewModel/SearchViewModel.h"
+#include "DiskSpace/DiskSpaceModel.h"
+#include "WindowModelFixture.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace Bifold::Testing {
+namespace {
+
+using Key = VarnelKeyMonitor::Key;
+
+constexpr Key allKeys[] = {
+    Key::tab,          Key::backspace,      Key::space,           Key::insert,
+    Key::selectAll,    Key::unselectAll,    Key::invertSelection, Key::selectMask,
+    Key::unselectMask, Key::rename,         Key::newFile,         Key::moveToNewFolder,
+    Key::search,       Key::sameFolderLeft, Key::sameFolderRight, Key::quickView,
+    Key::escape,       Key::spotlight};
+
+// What a key may change in the window, read before and after it.
+struct Snapshot
+{
+    PanelSide activeSide;
+    QSet<QString> leftMarks;
+    std::optional<QString> leftCursor;
+    bool hasPrompt;
+    bool hasMask;
+    bool hasSearch;
+    bool isQuickViewPresented;
+    bool leftShowsReport;
+    bool rightShowsReport;
+    qsizetype loads;
+
+    friend bool operator==(const Snapshot &, const Snapshot &) = default;
+};
+
+class WindowKeyDispatch : public WindowModelFixture
+{
+protected:
+    [[nodiscard]] Snapshot snapshotOf(const VarnelViewModel &window) const
+    {
+        return Snapshot{window.activeSide(),
+                        window.left().selectedIDs(),
+                        window.left().cursorID(),
+                        window.namePrompt().has_value(),
+                        window.maskMode().has_value(),
+                        window.search() != nullptr,
+                        window.isQuickViewPresented(),
+                        window.left().diskSpace() != nullptr,
+                        window.right().diskSpace() != nullptr,
+                        disk.requests().size()};
+    }
+
+    static void showReport(FilePanelViewModel &panel)
+    {
+        panel.setDiskSpace(std::make_shared<DiskSpaceModel>(fileURL("/home/u/sub/")));
+    }
+};
+
+TEST_F(WindowKeyDispatch, EachKeyReachesItsOperation)
+{
+    struct Case
+    {
+        Key key;
+        std::function<bool(const VarnelViewModel &)> done;
+    };
+    const Case cases[] = {
+        {Key::tab, [](const auto &w) { return w.activeSide() == PanelSide::right; }},
+        {Key::space, [](const auto &w) { return w.left().selectedIDs().contains(u"a.txt"_s); }},
+        {Key::insert, [](const auto &w) { return w.left().selectedIDs().contains(u"a.txt"_s); }},
+        {Key::selectAll, [](const auto &w) { return !w.left().selectedIDs().isEmpty(); }},
+        {Key::invertSelection, [](const auto &w) { return !w.left().selectedIDs().isEmpty(); }},
+        {Key::selectMask, [](const auto &w) { return w.maskMode() == SelectionMaskMode::select; }},
+        {Key::unselectMask,
+         [](const auto &w) { return w.maskMode() == SelectionMaskMode::unselect; }},
+        {Key::rename,
+         [](const auto &w) {
+             return w.namePrompt() == NamePrompt::rename(fileURL("/home/u/a.txt"));
+         }},
+        {Key::newFile,
+         [](const auto &w) {
+             return w.namePrompt() == NamePrompt::newFile() && w.nameDraft().isEmpty();
+         }},
+        {Key::moveToNewFolder,
+         [](const auto &w) {
+             return w.namePrompt() && std::holds_alternative<NamePrompt::MoveSelectedToNewFolder>(
+                                          w.namePrompt()->value());
+         }},
+        {Key::search, [](const auto &w) { return w.search() != nullptr; }},
+        {Key::quickView, [](const auto &w) { return w.isQuickViewPresented(); }},
+        {Key::spotlight, [](const auto &w) { return w.isSpotlightPresented(); }},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(static_cast<int>(test.key));
+        const auto window = makeModel();
+        EXPECT_TRUE(dispatchWindowKey(*window, test.key));
+        EXPECT_TRUE(test.done(*window));
+    }
+
+    // Unselect All after a mark; Backspace lists the parent in the panel active when it came.
+    EXPECT_TRUE(dispatchWindowKey(*model, Key::space));
+    EXPECT_TRUE(dispatchWindowKey(*model, Key::unselectAll));
+    EXPECT_TRUE(model->left().selectedIDs().isEmpty());
+    EXPECT_TRUE(dispatchWindowKey(*model, Key::backspace));
+    EXPECT_EQ(disk.requests().last(), folder("/home/"));
+    EXPECT_EQ(model->left().location(), folder("/home/"));
+}
+
+TEST_F(WindowKeyDispatch, SameFolderKeysStartFromTheActiveSource)
+{
+    // The right panel is active and lists the same folder: the left one only becomes active.
+    model->setActiveSide(PanelSide::right);
+    QSignalSpy activated(model.get(), &VarnelViewModel::activeSideChanged);
+    EXPECT_TRUE(dispatchWindowKey(*model, Key::sameFolderLeft));
+    ASSERT_TRUE(activated.count() > 0 || activated.wait());
+    EXPECT_EQ(model->activeSide(), PanelSide::left);
+
+    activated.clear();
+    EXPECT_TRUE(dispatchWindowKey(*model, Key::sameFolderRight));
+    ASSERT_TRUE(activated.count() > 0 || activated.wait());
+    EXPECT_EQ(model->activeSide(), PanelSide::right);
+}
+
+TEST_F(WindowKeyDispatch, SwallowsEveryKeyButTheLauncherKeyWhileTheLauncherIsOpen)
+{
+    ASSERT_TRUE(dispatchWindowKey(*model, Key::spotlight));
+    ASSERT_TRUE(model->isSpotlightPresented());
+    model->setQuickViewPresented(true);
+    const Snapshot before = snapshotOf(*model);
+    for (const Key key : allKeys) {
+        if (key == Key::spotlight)
+            continue;
+        SCOPED_TRACE(static_cast<int>(key));
+        EXPECT_TRUE(dispatchWindowKey(*model, key));
+        settle();
+        EXPECT_EQ(snapshotOf(*model), before);
+        EXPECT_TRUE(model->isSpotlightPresented());
+    }
+    // The launcher key still reaches the launcher: pressed again it closes it.
+    EXPECT_TRUE(dispatchWindowKey(*model, Key::spotlight));
+    EXPECT_FALSE(model->isSpotlightPresented());
+}
+
+TEST_F(WindowKeyDispatch, PassesEveryKeyButTheLauncherKeyToTheOffer)
+{
+    model->setFullDiskAccessOfferPresented(true);
+    const Snapshot before = snapshotOf(*model);
+    for (const Key key : allKeys) {
+        if (key == Key::spotlight)
+            continue;
+        SCOPED_TRACE(static_cast<int>(key));
+        EXPECT_FALSE(dispatchWindowKey(*model, key));
+        settle();
+        EXPECT_EQ(snapshotOf(*model), before);
+    }
+    // The launcher key is used, though no launcher opens over the offer.
+    EXPECT_TRUE(dispatchWindowKey(*model, Key::spotlight));
+    EXPECT_FALSE(model->isSpotlightPresented());
+}
+
+TEST_F(WindowKeyDispatch, EscapeAndQuickViewPassWhenTheyHaveNothingToDo)
+{
+    // Nothing to close.
+    EXPECT_FALSE(dispatchWindowKey(*model, Key::escape));
+
+    // A report in the inactive panel only is closed.
+    showReport(model->right());
+    EXPECT_TRUE(dispatchWindowKey(*model, Key::escape));
+    EXPECT_EQ(model->right().diskSpace(), nullptr);
+
+    // Under a sheet both keys go on to it, and change nothing.
+    model->setQuickViewPresented(true);
+    model->setNamePrompt(NamePrompt::newFolder());
+    EXPECT_FALSE(dispatchWindowKey(*model, Key::escape));
+    EXPECT_FALSE(dispatchWindowKey(*model, Key::quickView));
+    EXPECT_TRUE(model->isQuickViewPresented());
+    model->setNamePrompt(std::nullopt);
+    EXPECT_TRUE(dispatchWindowKey(*model, Key::escape));
+    EXPECT_FALSE(model->isQuickViewPresented());
+}
+
+TEST_F(WindowKeyDispatch, NewFileIsUsedAlsoWhenNoFolderCanBeMade)
+{
+    showReport(model->left());
+    settle();
+    ASSERT_FALSE(model->canCreateFolder());
+    EXPECT_TRUE(dispatchWindowKey(*model, Key::newFile));
+    EXPECT_FALSE(model->namePrompt().has_value());
+}
+
+} // namespace
+} // namespace Bifold::Testing
