@@ -306,6 +306,29 @@ TEST(FilePanelView, ItsButtonsActivateThePanelAndLeaveTheFocusOnTheTable)
     }
 }
 
+TEST(FilePanelView, TheWindowsFocusStateFocusesTheTable)
+{
+    ViewFixture t;
+    t.makeAndShow();
+    auto *elsewhere = new QToolButton(&t.window);
+    elsewhere->setFocusPolicy(Qt::StrongFocus);
+    elsewhere->show();
+    elsewhere->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), elsewhere);
+
+    t.view->setFocusedSide(PanelSide::right);
+    EXPECT_EQ(QApplication::focusWidget(), elsewhere);
+    t.view->setFocusedSide(PanelSide::left);
+    EXPECT_EQ(QApplication::focusWidget(), t.view->tableView());
+    EXPECT_EQ(t.focusReports.value(t.focusReports.size() - 1), PanelSide::left);
+
+    elsewhere->setFocus();
+    EXPECT_EQ(t.focusReports.value(t.focusReports.size() - 1), std::nullopt);
+    // The same state again is no request.
+    t.view->setFocusedSide(PanelSide::left);
+    EXPECT_EQ(QApplication::focusWidget(), elsewhere);
+}
+
 TEST(FilePanelView, ReturnOnAFileOpensItThroughTheWindow)
 {
     ViewFixture t;
