@@ -142,6 +142,7 @@ int main(int argc, char **argv)
     QCoreApplication::processEvents();
     StallMeter meter;
     openAndPaint(panel, table, folder);
+    const double loadStall = meter.longestMilliseconds();
     QScrollBar *bar = table.verticalScrollBar();
     bar->setValue(0);
     QEventLoop scrolling;
@@ -158,5 +159,6 @@ int main(int argc, char **argv)
     scrolling.exec();
 
     std::printf("open=%.4f\nstall_ms=%.0f\n", median, meter.longestMilliseconds());
+    std::fprintf(stderr, "ui: longest stall %.0f ms while loading\n", loadStall);
     return 0;
 }
