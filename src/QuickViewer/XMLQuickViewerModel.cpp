@@ -1,5 +1,6 @@
 #include "QuickViewer/XMLQuickViewerModel.h"
 
+#include "Bifold/Support/Cancellation.h"
 #include "Bifold/Support/DiskErrors.h"
 #include "Bifold/Support/ErrorDescription.h"
 #include "Bifold/Support/OperationStop.h"
@@ -30,19 +31,6 @@ struct XMLQuickViewerModel::Tree
 namespace {
 
 const std::vector<XMLNode> noNodes;
-
-bool isCancellation(const std::exception_ptr &error)
-{
-    if (!error)
-        return false;
-    try {
-        std::rethrow_exception(error);
-    } catch (const OperationCancelled &) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
 
 } // namespace
 

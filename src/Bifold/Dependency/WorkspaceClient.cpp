@@ -1,8 +1,10 @@
 #include "WorkspaceClient.h"
 
+#include "Bifold/Dependency/ApplicationLaunch.h"
 #include "Bifold/Support/ApplicationInfo.h"
 #include "Bifold/Support/IssueReporter.h"
 #include "Bifold/Support/UniqueFd.h"
+#include "Bifold/Support/Worker.h"
 
 #include <QByteArray>
 #include <QList>
@@ -104,6 +106,18 @@ bool openFolderInTerminal(const FileURL &folder)
 WorkspaceClient WorkspaceClient::live()
 {
     WorkspaceClient client;
+    client.open = [](FileURL file) -> QCoro::Task<bool> {
+        QByteArray uri = file.toQUrl().toEncoded();
+        co_return co_await runOnWorker(
+            [uri = std::move(uri)] { return launchDefaultApplication(uri); });
+    };
+    client.openWith = [](FileURL file, FileURL application) -> QCoro::Task<bool> {
+        QByteArray uri = file.toQUrl().toEncoded();
+        QByteArray entry = application.encodedPath();
+        co_return co_await runOnWorker([uri = std::move(uri), entry = std::move(entry)] {
+            return launchDesktopEntry(entry, uri);
+        });
+    };
     client.openInTerminal = [](FileURL folder) -> QCoro::Task<bool> {
         co_return openFolderInTerminal(folder);
     };
@@ -116,6 +130,8 @@ WorkspaceClient WorkspaceClient::live()
 WorkspaceClient WorkspaceClient::preview()
 {
     WorkspaceClient client;
+    client.open = [](FileURL) -> QCoro::Task<bool> { co_return true; };
+    client.openWith = [](FileURL, FileURL) -> QCoro::Task<bool> { co_return true; };
     client.openInTerminal = [](FileURL) -> QCoro::Task<bool> { co_return true; };
     client.applicationName = [](const FileURL &application) {
         QString name = application.lastPathComponent();
@@ -129,6 +145,14 @@ WorkspaceClient WorkspaceClient::preview()
 WorkspaceClient WorkspaceClient::test()
 {
     WorkspaceClient client;
+    client.open = [](FileURL) -> QCoro::Task<bool> {
+        reportIssue(QStringLiteral("WorkspaceClient.open"));
+        co_return false;
+    };
+    client.openWith = [](FileURL, FileURL) -> QCoro::Task<bool> {
+        reportIssue(QStringLiteral("WorkspaceClient.openWith"));
+        co_return false;
+    };
     client.openInTerminal = [](FileURL) -> QCoro::Task<bool> {
         reportIssue(QStringLiteral("WorkspaceClient.openInTerminal"));
         co_return false;

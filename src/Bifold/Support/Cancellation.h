@@ -2,6 +2,7 @@
 
 #include "Bifold/Support/DiskErrors.h"
 
+#include <exception>
 #include <stop_token>
 
 namespace Bifold {
@@ -11,6 +12,20 @@ inline void throwIfCancelled(const std::stop_token &stop)
 {
     if (stop.stop_requested())
         throw OperationCancelled();
+}
+
+// Whether error holds the calling task's cancellation, which is never shown or reported.
+[[nodiscard]] inline bool isCancellation(const std::exception_ptr &error)
+{
+    if (!error)
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const OperationCancelled &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
 }
 
 } // namespace Bifold

@@ -1,6 +1,6 @@
 #include "IssueReporter.h"
 
-#include "Bifold/Support/DiskErrors.h"
+#include "Bifold/Support/Cancellation.h"
 #include "Bifold/Support/ErrorDescription.h"
 
 namespace Bifold {
@@ -14,14 +14,9 @@ void reportIssue(const QString &message)
 
 void reportIssue(std::exception_ptr error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const OperationCancelled &) {
-        return;
-    } catch (...) {
-        // Every other error is a failure.
-    }
-    reportIssue(localizedDescription(error));
+    // Every error but a cancellation is a failure.
+    if (!isCancellation(error))
+        reportIssue(localizedDescription(error));
 }
 
 } // namespace Bifold

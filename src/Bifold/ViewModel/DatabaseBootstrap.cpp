@@ -9,9 +9,6 @@
 #include <QDir>
 #include <QStandardPaths>
 
-#include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <mutex>
 #include <stdexcept>
@@ -41,20 +38,15 @@ std::shared_ptr<DatabasePool> openDefaultDatabase(Dependencies::Context context)
     return DatabasePool::open(folder + u'/' + databaseFileName.toString());
 }
 
-// Ends the process with one line on the standard error output, naming the user's database file
-// where it is the one in use. The exit is immediate: the program has no state worth saving yet,
-// and nothing may be written to a file that could not be opened.
-[[noreturn]] void failToStart(Dependencies::Context context, const std::string &reason)
+// The failure in one line, naming the user's database file where it is the one in use.
+QString startFailure(Dependencies::Context context, const QString &reason)
 {
-    std::string line = "bifold: the database";
+    QString line = u"the database"_s;
     if (context == Dependencies::Context::live && !dataFolder().isEmpty())
-        line += ' ' + (dataFolder() + u'/' + databaseFileName.toString()).toStdString();
-    line += " could not be opened: " + reason;
-    std::replace(line.begin(), line.end(), '\n', ' ');
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s\n", line.c_str());
-    std::fflush(stderr);
-    std::_Exit(EXIT_FAILURE);
+        line += u' ' + dataFolder() + u'/' + databaseFileName.toString();
+    line += u" could not be opened: "_s + reason;
+    line.replace(u'\n', u' ');
+    return line;
 }
 
 } // namespace
@@ -69,19 +61,21 @@ void bootstrapDatabase(Dependencies &dependencies)
     dependencies.defaultDatabase = std::move(database);
 }
 
-void prepareBifold()
+std::optional<QString> prepareBifold()
 {
     static std::once_flag prepared;
+    static std::optional<QString> failure;
     std::call_once(prepared, [] {
         Dependencies &dependencies = Dependencies::current();
         try {
             bootstrapDatabase(dependencies);
         } catch (const std::exception &error) {
-            failToStart(dependencies.context, error.what());
+            failure = startFailure(dependencies.context, QString::fromUtf8(error.what()));
         } catch (...) {
-            failToStart(dependencies.context, "unknown error");
+            failure = startFailure(dependencies.context, u"unknown error"_s);
         }
     });
+    return failure;
 }
 
 } // namespace Bifold

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QString>
 #include <QStringView>
+
+#include <optional>
 
 namespace Bifold {
 
@@ -20,9 +23,9 @@ inline constexpr QStringView databaseFileName = u"bifold.db";
 void bootstrapDatabase(Dependencies &dependencies);
 
 // Prepares the dependency container in force once per process, before any window or model
-// exists. A failure ends the process at once with a failure status and one line on the
-// standard error output naming the database file and the reason; the file is left as it is.
-// The program does not run without its database.
-void prepareBifold();
+// exists. Gives the failure as one line naming the database file and the reason ("the database
+// PATH could not be opened: REASON"), the same on every call; the file is left as it is. The
+// program does not run without its database: the entry reports the failure and makes no window.
+[[nodiscard]] std::optional<QString> prepareBifold();
 
 } // namespace Bifold

@@ -1,6 +1,7 @@
 // Ejecting a volume from a panel's volume bar without losing an edit.
 
 #include "Bifold/Listing/ItemOperations.h"
+#include "Bifold/Support/Cancellation.h"
 #include "Bifold/Support/DiskErrors.h"
 #include "Bifold/Support/DisplayText.h"
 #include "Bifold/Support/ErrorDescription.h"
@@ -29,17 +30,6 @@ using namespace Qt::StringLiterals;
 using Anchor = FilePanelViewModel::CursorAnchor;
 
 namespace {
-
-bool isCancellation(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const OperationCancelled &) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
 
 // Clears a flag when the eject ends, however it ends.
 class EjectGuard

@@ -36,41 +36,24 @@ public:
     [[nodiscard]] const char *what() const noexcept override { return "copy stopped"; }
 };
 
-QString statusText(Kind kind)
+// The fixed texts of each kind of action: its busy status, its progress sheet's title and its
+// failure alert's title.
+struct KindTexts
 {
-    switch (kind) {
-    case Kind::copy:
-        return u"Copying…"_s;
-    case Kind::move:
-        return u"Moving…"_s;
-    case Kind::trash:
-        return u"Moving to Trash…"_s;
-    }
-    Q_UNREACHABLE();
-}
+    QString status;
+    QString progressTitle;
+    QString failureTitle;
+};
 
-QString progressTitle(Kind kind)
+KindTexts textsOf(Kind kind)
 {
     switch (kind) {
     case Kind::copy:
-        return u"Copy"_s;
+        return {u"Copying…"_s, u"Copy"_s, u"Copy failed"_s};
     case Kind::move:
-        return u"Move"_s;
+        return {u"Moving…"_s, u"Move"_s, u"Move failed"_s};
     case Kind::trash:
-        return u"Delete"_s;
-    }
-    Q_UNREACHABLE();
-}
-
-QString failureTitle(Kind kind)
-{
-    switch (kind) {
-    case Kind::copy:
-        return u"Copy failed"_s;
-    case Kind::move:
-        return u"Move failed"_s;
-    case Kind::trash:
-        return u"Delete failed"_s;
+        return {u"Moving to Trash…"_s, u"Delete"_s, u"Delete failed"_s};
     }
     Q_UNREACHABLE();
 }
@@ -144,7 +127,7 @@ QCoro::Task<> VarnelViewModel::performFileAction(PendingFileAction action,
     const std::stop_token token = operation.token();
 
     setPerformingFileAction(true);
-    setFileActionStatus(statusText(action.kind));
+    setFileActionStatus(textsOf(action.kind).status);
     m_offersReplaceAll = action.kind != Kind::trash && action.sources.size() > 1;
     m_replaceAllRemaining = false;
     m_replacementVerb =
@@ -152,7 +135,8 @@ QCoro::Task<> VarnelViewModel::performFileAction(PendingFileAction action,
 
     auto [stream, continuation] = AsyncStream<TransferProgress>::make();
     QCoro::Task<> consumer = consumeProgress(std::move(stream), token);
-    auto session = std::make_shared<TransferSession>(progressTitle(action.kind), continuation);
+    auto session =
+        std::make_shared<TransferSession>(textsOf(action.kind).progressTitle, continuation);
     m_transferSession = session;
     const PanelSide side = cursorSide.value_or(m_activeSide);
 
@@ -219,8 +203,8 @@ QCoro::Task<> VarnelViewModel::runFileAction(PendingFileAction action,
         co_return;
     if (countError) {
         if (!endsWalk(countError))
-            setFileActionFailure(
-                FileActionFailure{failureTitle(action.kind), localizedDescription(countError)});
+            setFileActionFailure(FileActionFailure{textsOf(action.kind).failureTitle,
+                                                   localizedDescription(countError)});
         co_return;
     }
 
@@ -264,7 +248,7 @@ QCoro::Task<> VarnelViewModel::runFileAction(PendingFileAction action,
         co_return;
     if (!failures.isEmpty())
         setFileActionFailure(
-            FileActionFailure{failureTitle(action.kind), failureMessage(failures)});
+            FileActionFailure{textsOf(action.kind).failureTitle, failureMessage(failures)});
 }
 
 QCoro::Task<> VarnelViewModel::reloadAfter(Kind kind, std::optional<QString> preferredCursorName,

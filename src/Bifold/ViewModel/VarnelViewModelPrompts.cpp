@@ -2,6 +2,7 @@
 // folder.
 
 #include "Bifold/Listing/FileTextContents.h"
+#include "Bifold/Support/Cancellation.h"
 #include "Bifold/Support/DiskErrors.h"
 #include "Bifold/Support/ErrorDescription.h"
 #include "Bifold/Support/IssueReporter.h"
@@ -24,17 +25,6 @@ using namespace Qt::StringLiterals;
 using Anchor = FilePanelViewModel::CursorAnchor;
 
 namespace {
-
-bool isCancellation(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const OperationCancelled &) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
 
 // Whether a path lies at or below another, both in canonical form.
 bool isAtOrInside(const QString &path, const QString &folder)

@@ -20,6 +20,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -209,7 +210,18 @@ TEST(DatabaseBootstrap, PreviewAndTestContextsUseAFreshTemporaryFile)
     EXPECT_FALSE(QFileInfo::exists(liveDatabasePath())) << "the user's file is never touched";
 }
 
-TEST(DatabaseBootstrapDeathTest, PrepareEndsTheProcessWithTheErrorWhenTheBootstrapFails)
+// Prepares in a child process (the preparation runs once per process) and ends it with status 1
+// and the failure on the standard error output, or with status 0 when it succeeded.
+[[noreturn]] void prepareAndReport()
+{
+    const std::optional<QString> failure = prepareBifold();
+    if (failure)
+        std::fprintf(stderr, "%s\n", failure->toUtf8().constData());
+    std::fflush(stderr);
+    std::_Exit(failure ? 1 : 0);
+}
+
+TEST(DatabaseBootstrapDeathTest, PrepareGivesTheErrorWhenTheBootstrapFails)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     ASSERT_TRUE(QDir().mkpath(dataFolder()));
@@ -219,7 +231,7 @@ TEST(DatabaseBootstrapDeathTest, PrepareEndsTheProcessWithTheErrorWhenTheBootstr
         db.exec("CREATE TABLE favoriteFolders (path TEXT)");
     }
     ScopedDependencies dependencies(Dependencies::live());
-    EXPECT_EXIT(prepareBifold(), testing::ExitedWithCode(EXIT_FAILURE), "favoriteFolders");
+    EXPECT_EXIT(prepareAndReport(), testing::ExitedWithCode(1), "favoriteFolders");
 }
 
 // The text as a POSIX extended regular expression that matches only itself.
@@ -250,8 +262,8 @@ TEST(DatabaseBootstrapDeathTest, AFileThatIsNotADatabaseEndsTheStartWithItsPathA
         file.write(noise);
     }
     ScopedDependencies dependencies(Dependencies::live());
-    EXPECT_EXIT(prepareBifold(), testing::ExitedWithCode(EXIT_FAILURE),
-                "^bifold: the database " + literalPattern(liveDatabasePath()) +
+    EXPECT_EXIT(prepareAndReport(), testing::ExitedWithCode(1),
+                "^the database " + literalPattern(liveDatabasePath()) +
                     " could not be opened: file is not a database\n$");
     QFile file(liveDatabasePath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
