@@ -16,6 +16,7 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTest>
@@ -327,6 +328,39 @@ TEST(FilePanelView, TheWindowsFocusStateFocusesTheTable)
     // The same state again is no request.
     t.view->setFocusedSide(PanelSide::left);
     EXPECT_EQ(QApplication::focusWidget(), elsewhere);
+}
+
+TEST(FilePanelView, ShowsTheReportUntilItsCloseButtonBringsTheListingBack)
+{
+    ViewFixture t;
+    t.makeAndShow();
+    t.view->setActive(true);
+    t.view->setRestoresFocus(true);
+    const std::shared_ptr<DiskSpaceModel> report =
+        measuredReport("/work", {reportItem("/work/Docs", true, 4096)});
+    t.f.panel->setDiskSpace(report);
+    ASSERT_EQ(t.view->content(), FilePanelView::Content::report);
+    QPointer<DiskSpaceView> shown = t.view->reportView();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->report(), report);
+    EXPECT_TRUE(shown->isVisible());
+    // The active panel's report takes the focus back, as its table would.
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return shown->isAncestorOf(QApplication::focusWidget()) ||
+               QApplication::focusWidget() == shown;
+    }));
+
+    QPushButton *close = nullptr;
+    for (QPushButton *button : shown->findChildren<QPushButton *>()) {
+        if (button->text().remove(u'&') == u"Close"_s)
+            close = button;
+    }
+    ASSERT_NE(close, nullptr);
+    t.click(close);
+    EXPECT_EQ(t.f.panel->diskSpace(), nullptr);
+    EXPECT_EQ(t.view->content(), FilePanelView::Content::table);
+    EXPECT_TRUE(t.view->favoritesBar()->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown.isNull(); }));
 }
 
 TEST(FilePanelView, ReturnOnAFileOpensItThroughTheWindow)

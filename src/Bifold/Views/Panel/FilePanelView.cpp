@@ -5,6 +5,7 @@
 #include "Bifold/ViewSupport/ContentUnavailableView.h"
 #include "Bifold/ViewSupport/PlainTextLabel.h"
 #include "Bifold/ViewSupport/SystemImage.h"
+#include "DiskSpace/Views/DiskSpaceView.h"
 #include "FavoritesBar.h"
 #include "PanelPathLabel.h"
 #include "PanelTableView.h"
@@ -503,8 +504,14 @@ void FilePanelView::updateReport()
     }
     if (!report)
         return;
-    // FIXME: the disk-usage report's view goes here.
-    m_reportView = new QWidget(m_reportPage);
+    // Close brings the listing back; the report's view is gone by then.
+    m_reportView = new DiskSpaceView(
+        report,
+        [panel = m_model] {
+            if (panel)
+                panel->setDiskSpace(nullptr);
+        },
+        m_reportPage);
     m_reportPage->layout()->addWidget(m_reportView);
     m_reportView->show();
     m_reportFocus = new ActiveTableFocus(m_reportView);

@@ -6,6 +6,7 @@
 #include "Bifold/ViewModel/FavoriteButton.h"
 #include "Bifold/ViewModel/PanelContextCommand.h"
 #include "Bifold/ViewModel/PanelSide.h"
+#include "DiskSpace/Views/DiskSpaceView.h"
 #include "QuickViewer/Views/QuickViewerHost.h"
 
 #include <QList>
@@ -121,7 +122,7 @@ public:
         return m_quickViewPlaceholder;
     }
     // The disk-usage report's view while one is shown.
-    [[nodiscard]] QWidget *reportView() const noexcept { return m_reportView; }
+    [[nodiscard]] DiskSpaceView *reportView() const noexcept { return m_reportView; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -181,7 +182,7 @@ private:
     QPointer<QuickViewerHost> m_quickViewer;
     ContentUnavailableView *m_quickViewPlaceholder = nullptr;
     QWidget *m_reportPage = nullptr;
-    QPointer<QWidget> m_reportView;
+    QPointer<DiskSpaceView> m_reportView;
     std::shared_ptr<DiskSpaceModel> m_shownReport;
     QPointer<ActiveTableFocus> m_reportFocus;
     PlainTextLabel *m_statusLine = nullptr;
