@@ -113,6 +113,36 @@ private:
     bool m_isActive = false;
 };
 
+// What a drag over the whole panel would drop into: a light accent fill under a 2 pixel accent
+// edge over the content. It takes no clicks.
+class FilePanelView::DropHighlightOverlay final : public QWidget
+{
+public:
+    explicit DropHighlightOverlay(QWidget *parent)
+        : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        QColor accent = palette().color(QPalette::Highlight);
+        QColor fill = accent;
+        fill.setAlphaF(0.14F);
+        painter.fillRect(rect(), fill);
+        const QRect area = rect();
+        painter.fillRect(QRect(0, 0, area.width(), 2), accent);
+        painter.fillRect(QRect(0, area.height() - 2, area.width(), 2), accent);
+        painter.fillRect(QRect(0, 0, 2, area.height()), accent);
+        painter.fillRect(QRect(area.width() - 2, 0, 2, area.height()), accent);
+    }
+};
+
 FilePanelView::FilePanelView(FilePanelViewModel *model, PanelSide side, Callbacks callbacks,
                              QWidget *parent)
     : QWidget(parent)
@@ -173,6 +203,7 @@ FilePanelView::FilePanelView(FilePanelViewModel *model, PanelSide side, Callback
     m_statusLine->hide();
     layout->addWidget(m_statusLine);
 
+    m_dropHighlightOverlay = new DropHighlightOverlay(this);
     m_border = new Border(this);
     m_border->setActive(m_isActive);
 
@@ -381,6 +412,12 @@ bool FilePanelView::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonPress:
         pressed(*static_cast<QMouseEvent *>(event));
         break;
+    case QEvent::Move:
+    case QEvent::Resize:
+        // The highlight covers the content, wherever the lines above it leave it.
+        if (watched == m_stack)
+            m_dropHighlightOverlay->setGeometry(m_stack->geometry());
+        break;
     default:
         break;
     }
@@ -403,6 +440,7 @@ void FilePanelView::resizeEvent(QResizeEvent *event)
     m_paneWidth = width();
     m_border->setGeometry(rect());
     m_border->raise();
+    m_dropHighlightOverlay->raise();
 }
 
 void FilePanelView::watchPresses(QObject *object)

@@ -131,6 +131,7 @@ protected:
 
 private:
     class Border;
+    class DropHighlightOverlay;
 
     QWidget *makeLocationBar();
     QWidget *makeTablePage();
@@ -186,6 +187,7 @@ private:
     std::shared_ptr<DiskSpaceModel> m_shownReport;
     QPointer<ActiveTableFocus> m_reportFocus;
     PlainTextLabel *m_statusLine = nullptr;
+    DropHighlightOverlay *m_dropHighlightOverlay = nullptr;
     Border *m_border = nullptr;
 };
 
