@@ -73,6 +73,17 @@ QColor secondaryColor(const QPalette &palette)
     return color;
 }
 
+// The symbol in one colour, as the hidden-files button shows whether hidden files are shown.
+QIcon tinted(const QIcon &icon, const QColor &color, qreal devicePixelRatio)
+{
+    QPixmap pixmap = icon.pixmap(QSize(16, 16), devicePixelRatio);
+    QPainter painter(&pixmap);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(pixmap.rect(), color);
+    painter.end();
+    return QIcon(pixmap);
+}
+
 } // namespace
 
 // The panel's edge: 2 pixels of accent while the panel is active, else a faint line. It lies
@@ -478,8 +489,10 @@ void FilePanelView::updatePath()
 void FilePanelView::updateHiddenFilesButton()
 {
     const bool showsHidden = m_model && m_model->showsHidden();
-    m_hiddenFiles->setIcon(systemImage(showsHidden ? u"eye"_s : u"eye.slash"_s));
-    m_hiddenFiles->setProperty("showsHidden", showsHidden);
+    const QColor color =
+        showsHidden ? palette().color(QPalette::Highlight) : secondaryColor(palette());
+    m_hiddenFiles->setIcon(
+        tinted(systemImage(showsHidden ? u"eye"_s : u"eye.slash"_s), color, devicePixelRatioF()));
 }
 
 void FilePanelView::updateErrorLine()
