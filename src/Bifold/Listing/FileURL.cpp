@@ -3,6 +3,7 @@
 #include "Bifold/Support/FileNameEncoding.h"
 
 #include <QList>
+#include <QSysInfo>
 
 namespace Bifold {
 
@@ -19,6 +20,12 @@ FileURL FileURL::fromEncodedPath(std::string_view bytes)
 FileURL FileURL::fromQUrl(const QUrl &url)
 {
     if (!url.isLocalFile())
+        return {};
+    // A file URL names a file on the machine in its host: one of another machine must not be
+    // read as the local file with the same path.
+    const QString host = url.host();
+    if (!host.isEmpty() && host.compare(u"localhost", Qt::CaseInsensitive) != 0 &&
+        host.compare(QSysInfo::machineHostName(), Qt::CaseInsensitive) != 0)
         return {};
     const QByteArray encoded = url.path(QUrl::FullyEncoded).toLatin1();
     const QByteArray bytes = QByteArray::fromPercentEncoding(encoded);

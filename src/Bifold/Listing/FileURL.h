@@ -23,7 +23,8 @@ public:
     [[nodiscard]] static FileURL fromPath(QString path);
     // The raw bytes of a path as the kernel reports it.
     [[nodiscard]] static FileURL fromEncodedPath(std::string_view bytes);
-    // A file: URL from outside (drag and drop); an empty URL when it is not a local file.
+    // A file: URL from outside (drag and drop); an empty URL when it is not a local file: not the
+    // file scheme, or a host other than none, "localhost" or this machine's name.
     [[nodiscard]] static FileURL fromQUrl(const QUrl &url);
 
     [[nodiscard]] bool isEmpty() const noexcept { return m_path.isEmpty(); }

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <stop_token>
 
@@ -28,6 +29,12 @@ void createFile(const QString &name, const FileURL &parent, const std::stop_toke
                                                      const FileURL &oldURL, const FileURL &newURL);
 [[nodiscard]] bool isInsideVolume(const FileURL &url, const QString &volumePath);
 [[nodiscard]] QList<FileURL> dropSources(const QList<FileURL> &sources, const FileURL &destination);
+// The same with the folders' link resolution supplied: `resolvedPath` gives a folder's canonical
+// path with its links resolved (the destination and each source's parent are asked). Does no I/O
+// of its own, so a caller that remembers resolutions can run it on the main thread.
+[[nodiscard]] QList<FileURL>
+dropSources(const QList<FileURL> &sources, const FileURL &destination,
+            const std::function<QString(const FileURL &folder)> &resolvedPath);
 [[nodiscard]] std::optional<PanelDragKind> dragKind(bool option, bool allowsCopy, bool allowsMove);
 
 // The sample listing of design-time previews.

@@ -51,12 +51,19 @@ bool isInsideVolume(const FileURL &url, const QString &volumePath)
 
 QList<FileURL> dropSources(const QList<FileURL> &sources, const FileURL &destination)
 {
+    return dropSources(sources, destination, [](const FileURL &folder) {
+        return resolvingSymlinks(folder).canonicalPath();
+    });
+}
+
+QList<FileURL> dropSources(const QList<FileURL> &sources, const FileURL &destination,
+                           const std::function<QString(const FileURL &folder)> &resolvedPath)
+{
     QList<FileURL> result;
     if (sources.isEmpty())
         return result;
     const QString destinationPath = destination.canonicalPath();
-    const std::array<QString, 2> destinationPaths = {
-        destinationPath, resolvingSymlinks(destination).canonicalPath()};
+    const std::array<QString, 2> destinationPaths = {destinationPath, resolvedPath(destination)};
 
     for (const FileURL &source : sources) {
         const QString sourcePath = source.canonicalPath();
@@ -69,8 +76,7 @@ QList<FileURL> dropSources(const QList<FileURL> &sources, const FileURL &destina
         // the parent of the standardized source: the last component of "/a/b/.." is no name,
         // and that item lies in "/", not in "/a/b".
         const FileURL parent = source.standardized().deletingLastPathComponent();
-        const std::array<QString, 2> parentPaths = {parent.canonicalPath(),
-                                                    resolvingSymlinks(parent).canonicalPath()};
+        const std::array<QString, 2> parentPaths = {parent.canonicalPath(), resolvedPath(parent)};
         bool alreadyThere = false;
         for (const QString &parentPath : parentPaths)
             alreadyThere = alreadyThere || parentPath == destinationPaths[0] ||

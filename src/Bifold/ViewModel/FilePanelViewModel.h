@@ -221,14 +221,21 @@ public:
     // rows in listing order.
     [[nodiscard]] QList<FileURL> dragURLs(const PanelRow &row) const;
     // What dropping the URLs at the row (absent: the empty area) would do. One proposal is
-    // cached by its inputs and answered again without looking at the disk until reset.
+    // cached by its inputs and answered again until reset. Never touches the disk: each folder
+    // involved (a source's parent, a destination) has its links resolved once, on a thread of
+    // its own, from the first question that names it; until that answer arrives it counts as
+    // written. An answer that differs drops the cached proposal; each emits dropFoldersResolved().
     [[nodiscard]] std::optional<PanelDropProposal> dropProposal(const QList<FileURL> &urls,
                                                                 const std::optional<PanelRow> &row,
                                                                 bool option, bool allowsCopy,
                                                                 bool allowsMove);
+    // Forgets the cached proposal and the folders resolved for it (a new drag starts afresh).
     void resetDropProposal();
 
 Q_SIGNALS:
+    // A folder of the drag now over the panel has its links resolved: asking again may give
+    // another proposal.
+    void dropFoldersResolved();
     void locationChanged();
     void volumesChanged();
     void rowsChanged();
@@ -280,6 +287,10 @@ private:
     [[nodiscard]] std::optional<MoveGroup> selectedMoveGroup(const PanelRow &row) const;
     [[nodiscard]] std::optional<MoveGroup> sameFolderGroup(const QList<PanelRow> &rows) const;
     [[nodiscard]] std::optional<FileURL> dropDirectory(const std::optional<PanelRow> &row) const;
+    // The folder's canonical path with its links resolved, as far as known; starts resolving it
+    // when it was not asked for yet.
+    [[nodiscard]] QString resolvedDropFolder(const FileURL &folder);
+    QCoro::Task<> resolveDropFolder(FileURL folder, int64_t generation);
 
     DiskClient m_diskClient;
     std::stop_source m_lifetime;
@@ -308,6 +319,11 @@ private:
     bool m_pendingNavigation = false;
     std::optional<QString> m_lastDropKey;
     std::optional<PanelDropProposal> m_lastDropProposal;
+    // Canonical written path -> canonical path with links resolved, for the current drag.
+    QHash<QString, QString> m_resolvedDropFolders;
+    QSet<QString> m_resolvingDropFolders;
+    // Answers of resolutions started before the last reset are dropped.
+    int64_t m_dropGeneration = 0;
 };
 
 } // namespace Bifold

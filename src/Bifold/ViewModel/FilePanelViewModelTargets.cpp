@@ -1,10 +1,13 @@
 // Which items a file action, a drag or a drop concerns, and where dropped items would go. All
-// of this is computed from the listing; only the drop proposal reads the disk (its source
-// filter resolves links) and keeps state (a one-entry cache).
+// of this is computed from the listing; only the drop proposal keeps state (a one-entry cache
+// and the folders resolved for the drag), and it leaves the disk to threads of their own.
 
 #include "Bifold/Listing/ItemOperations.h"
+#include "Bifold/Listing/SymlinkResolution.h"
+#include "Bifold/Support/Worker.h"
 #include "FilePanelViewModel.h"
 
+#include <QPointer>
 #include <QStringList>
 
 #include <algorithm>
@@ -270,7 +273,9 @@ FilePanelViewModel::dropProposal(const QList<FileURL> &urls, const std::optional
                                  bool option, bool allowsCopy, bool allowsMove)
 {
     // The view asks on every drag update; the key is built without touching the disk, so a
-    // repeated question costs one comparison and only a new one pays for resolving links.
+    // repeated question costs one comparison. A new one looks the folders up in the drag's
+    // memo: resolving links on the main thread would cost one resolution per source for every
+    // row crossed, and a hung mount would freeze the window.
     QStringList paths;
     paths.reserve(urls.size());
     for (const FileURL &url : urls)
@@ -288,7 +293,8 @@ FilePanelViewModel::dropProposal(const QList<FileURL> &urls, const std::optional
         const std::optional<FileURL> destination = onRow ? onRow : dropDirectory(std::nullopt);
         if (!destination)
             return std::nullopt;
-        if (PanelListing::dropSources(urls, *destination).isEmpty())
+        const auto resolved = [this](const FileURL &folder) { return resolvedDropFolder(folder); };
+        if (PanelListing::dropSources(urls, *destination, resolved).isEmpty())
             return std::nullopt;
         const std::optional<PanelDragKind> kind =
             PanelListing::dragKind(option, allowsCopy, allowsMove);
@@ -309,6 +315,41 @@ void FilePanelViewModel::resetDropProposal()
 {
     m_lastDropKey.reset();
     m_lastDropProposal.reset();
+    m_resolvedDropFolders.clear();
+    m_resolvingDropFolders.clear();
+    ++m_dropGeneration;
+}
+
+QString FilePanelViewModel::resolvedDropFolder(const FileURL &folder)
+{
+    const QString written = folder.canonicalPath();
+    if (const auto found = m_resolvedDropFolders.constFind(written);
+        found != m_resolvedDropFolders.cend())
+        return *found;
+    if (!m_resolvingDropFolders.contains(written)) {
+        m_resolvingDropFolders.insert(written);
+        [[maybe_unused]] const QCoro::Task<> started = resolveDropFolder(folder, m_dropGeneration);
+    }
+    return written;
+}
+
+QCoro::Task<> FilePanelViewModel::resolveDropFolder(FileURL folder, int64_t generation)
+{
+    const QPointer<FilePanelViewModel> alive(this);
+    // A thread of its own: a folder on a hung mount must not hold one of the shared pool's.
+    const QString resolved = co_await runOnOwnThread(
+        [folder] { return PanelListing::resolvingSymlinks(folder).canonicalPath(); });
+    if (!alive || generation != m_dropGeneration)
+        co_return;
+    const QString written = folder.canonicalPath();
+    m_resolvingDropFolders.remove(written);
+    m_resolvedDropFolders.insert(written, resolved);
+    // Only a folder reached through a link can change what was proposed with its written path.
+    if (resolved != written) {
+        m_lastDropKey.reset();
+        m_lastDropProposal.reset();
+    }
+    Q_EMIT dropFoldersResolved();
 }
 
 } // namespace Bifold

@@ -2,10 +2,14 @@
 
 #include "Bifold/Listing/PanelLocation.h"
 
+#include <QSysInfo>
+
 #include <gtest/gtest.h>
 
 namespace Bifold {
 namespace {
+
+using namespace Qt::StringLiterals;
 
 TEST(FileURL, CanonicalPath)
 {
@@ -60,6 +64,27 @@ TEST(FileURL, QUrlEdgeKeepsTheExactBytes)
     EXPECT_EQ(FileURL::fromQUrl(qurl), url);
     EXPECT_EQ(FileURL::fromQUrl(qurl).encodedPath(), bytes);
     EXPECT_TRUE(FileURL::fromQUrl(QUrl(QStringLiteral("https://example.org/x"))).isEmpty());
+}
+
+TEST(FileURL, QUrlEdgeTakesOnlyFilesOfThisMachine)
+{
+    struct Case
+    {
+        QString url;
+        QString path; // empty: refused
+    };
+    const QString here = QSysInfo::machineHostName();
+    const Case cases[] = {
+        {u"file:///etc/passwd"_s, u"/etc/passwd"_s},
+        {u"file://localhost/etc/passwd"_s, u"/etc/passwd"_s},
+        {u"file://LOCALHOST/etc/passwd"_s, u"/etc/passwd"_s},
+        {u"file://"_s + here + u"/etc/passwd"_s, u"/etc/passwd"_s},
+        {u"file://otherhost.example/etc/passwd"_s, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.url.toStdString());
+        EXPECT_EQ(FileURL::fromQUrl(QUrl(c.url)).path(), c.path);
+    }
 }
 
 } // namespace

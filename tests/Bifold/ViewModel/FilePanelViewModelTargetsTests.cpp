@@ -1,6 +1,8 @@
 #include "PanelTestSupport.h"
 #include "TestSupport/TestTree.h"
 
+#include <QSignalSpy>
+
 #include <gtest/gtest.h>
 
 namespace Bifold {
@@ -353,6 +355,30 @@ TEST(FilePanelTargets, TheDropProposalIsCachedByItsKeyUntilReset)
         f.panel->resetDropProposal();
         EXPECT_EQ(ask(asked)->destination, f.tree.url("two"));
     }
+}
+
+// A source reached through a link to the shown folder already lies there. Its folder counts as
+// written until a thread of its own has resolved it, once per drag.
+TEST(FilePanelTargets, DropFoldersAreResolvedOffTheMainThreadOncePerDrag)
+{
+    DropFixture f;
+    f.tree.makeSymlink("link-to-one", "one");
+    const QList<FileURL> throughLink = {f.tree.url("link-to-one/a.txt")};
+    const QSignalSpy resolved(f.panel.get(), &FilePanelViewModel::dropFoldersResolved);
+
+    // First asked: the written folder is not the shown one, so the drop is proposed.
+    ASSERT_TRUE(f.propose(throughLink, nullptr).has_value());
+    // The shown folder and the link's folder are resolved, one answer each.
+    while (resolved.count() < 2)
+        ASSERT_TRUE(QSignalSpy(f.panel.get(), &FilePanelViewModel::dropFoldersResolved).wait(5000));
+    EXPECT_EQ(f.propose(throughLink, nullptr), std::nullopt);
+    // Asking again over another row resolves nothing new.
+    EXPECT_EQ(f.propose(throughLink, "a.txt"), std::nullopt);
+    EXPECT_EQ(resolved.count(), 2);
+
+    // A new drag starts afresh from the written paths.
+    f.panel->resetDropProposal();
+    EXPECT_TRUE(f.propose(throughLink, nullptr).has_value());
 }
 
 } // namespace

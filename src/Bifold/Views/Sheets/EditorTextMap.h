@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <vector>
+
+namespace Bifold {
+
+// A file's exact text beside the document a plain-text editor shows of it. In the document
+// every line break of the text (LF, CR, CR LF, U+2028, U+2029) is one position, so the text
+// keeps each break as the file has it while the user edits around it.
+//
+// Edits are applied as splices of document positions: only the changed range is looked at,
+// and what the document reports as changed but holds unchanged (a break, a no-break space)
+// stays as the file has it. A break the user types becomes the file's first line ending (LF
+// when the file has none).
+class EditorTextMap
+{
+public:
+    explicit EditorTextMap(QString text);
+
+    [[nodiscard]] const QString &text() const noexcept { return m_text; }
+    // What the editor is given at the start: the text with every line break as one LF.
+    [[nodiscard]] const QString &documentText() const noexcept { return m_documentText; }
+    // The number of document positions (the length of documentText() after the edits so far).
+    [[nodiscard]] qsizetype documentLength() const noexcept { return m_documentLength; }
+    [[nodiscard]] const QString &lineEnding() const noexcept { return m_lineEnding; }
+
+    // The document's positions [position, position + removed) now hold `inserted`, read raw
+    // from the document (U+2029 or U+2028 for a break, U+00A0 kept). Answers whether the text
+    // changed. Ranges outside the document are clamped.
+    bool apply(qsizetype position, qsizetype removed, QStringView inserted);
+
+private:
+    // The text offset of a document position.
+    [[nodiscard]] qsizetype offset(qsizetype position) const;
+
+    QString m_text;
+    QString m_documentText;
+    QString m_lineEnding;
+    qsizetype m_documentLength = 0;
+    // The document positions of the breaks that are two characters (CR LF) in the text, in
+    // order.
+    std::vector<qsizetype> m_wideBreaks;
+};
+
+} // namespace Bifold

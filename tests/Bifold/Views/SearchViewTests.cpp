@@ -1,0 +1,299 @@
+#include "Bifold/Views/Sheets/SearchView.h"
+
+#include "Bifold/ViewModel/SearchViewModel.h"
+#include "Bifold/ViewSupport/PlainTextLabel.h"
+#include "Bifold/ViewSupport/Sheets.h"
+#include "Bifold/Views/Sheets/MiddleElidedLabel.h"
+#include "Bifold/Views/Sheets/SearchCells.h"
+#include "Bifold/Views/Sheets/SearchHitsTableModel.h"
+#include "SurfaceTestSupport.h"
+
+#include <QAbstractItemModelTester>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace Bifold::Testing {
+namespace {
+
+// A search sheet over a scripted search, opened over a plain window; what it hands back is
+// recorded.
+class SearchSheetTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        parent.show();
+        model = std::make_shared<SearchViewModel>(fileURL("/home/u/"), false, disk.client());
+        view =
+            new SearchView(model,
+                           {.goToFile = [this](const SearchHit &hit) { wentTo.append(hit.name); },
+                            .feedToListbox =
+                                [this](const QString &pattern, const QList<SearchHit> &hits) {
+                                    fedPatterns.append(pattern);
+                                    fedHits.append(hits.size());
+                                },
+                            .close = [this] { ++closes; }},
+                           &parent);
+        openSheet(view);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    }
+
+    // A removed sheet stops its search, which ends on a later turn of the event loop: the test
+    // lets it end, as the program's loop would.
+    void TearDown() override
+    {
+        delete view;
+        waitUntilStopped();
+    }
+
+    [[nodiscard]] QPushButton *button(const QString &text) const
+    {
+        for (QPushButton *button : view->findChildren<QPushButton *>()) {
+            if (button->text() == text)
+                return button;
+        }
+        ADD_FAILURE() << "no button " << text.toStdString();
+        return nullptr;
+    }
+
+    [[nodiscard]] PlainTextLabel *statusLine() const
+    {
+        const auto labels = view->findChildren<PlainTextLabel *>();
+        return labels.last();
+    }
+
+    void send(qsizetype search, std::initializer_list<const char *> paths)
+    {
+        QList<SearchHit> hits;
+        for (const char *path : paths)
+            hits.append(searchHit(path, false, 10));
+        disk.searchProducer(search).send(SearchEvent::makeHits(std::move(hits)));
+    }
+
+    void waitForHits(qsizetype count)
+    {
+        QSignalSpy changed(model.get(), &SearchViewModel::hitsChanged);
+        while (model->hits().size() < count)
+            ASSERT_TRUE(changed.wait());
+    }
+
+    void waitUntilStopped()
+    {
+        QSignalSpy searching(model.get(), &SearchViewModel::isSearchingChanged);
+        while (model->isSearching())
+            ASSERT_TRUE(searching.wait());
+    }
+
+    ScopedDependencies m_dependencies{Dependencies::test()};
+    ScriptedDiskClient disk;
+    QWidget parent;
+    std::shared_ptr<SearchViewModel> model;
+    QPointer<SearchView> view;
+    QStringList wentTo;
+    QStringList fedPatterns;
+    QList<qsizetype> fedHits;
+    int closes = 0;
+};
+
+TEST_F(SearchSheetTest, StartsFromEitherFieldAndShowsTheRunningCount)
+{
+    EXPECT_EQ(view->size(), QSize(SearchView::sheetWidth, SearchView::sheetHeight));
+    EXPECT_EQ(view->focusWidget(), view->patternField());
+    EXPECT_FALSE(statusLine()->isVisible());
+    EXPECT_FALSE(button(u"Feed to Listbox"_s)->isEnabled());
+    EXPECT_FALSE(button(u"Stop"_s)->isEnabled());
+    EXPECT_TRUE(button(u"Start search"_s)->isEnabled());
+    const auto *folder = view->findChild<MiddleElidedLabel *>();
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(folder->fullText(), u"/home/u/"_s);
+
+    view->patternField()->selectAll();
+    QTest::keyClick(view->windowHandle(), Qt::Key_A);
+    EXPECT_EQ(model->pattern(), u"a"_s);
+    QTest::keyClick(view->windowHandle(), Qt::Key_Return);
+    ASSERT_EQ(disk.searchRequests().size(), 1);
+    EXPECT_EQ(disk.searchRequests().first().pattern, u"a"_s);
+    EXPECT_TRUE(model->isSearching());
+    EXPECT_FALSE(button(u"Start search"_s)->isEnabled());
+    EXPECT_TRUE(button(u"Stop"_s)->isEnabled());
+
+    // Return in either field while it runs starts nothing.
+    QTest::keyClick(view->windowHandle(), Qt::Key_Return);
+    view->textField()->setFocus();
+    QTest::keyClick(view->windowHandle(), Qt::Key_Return);
+    EXPECT_EQ(disk.searchRequests().size(), 1);
+
+    send(0, {"/home/u/a1", "/home/u/a2", "/home/u/sub/a3"});
+    waitForHits(3);
+    EXPECT_TRUE(statusLine()->isVisible());
+    EXPECT_EQ(statusLine()->text(), u"Searching… 3 found"_s);
+    disk.searchProducer(0).send(SearchEvent::makeSkippedFolder());
+    disk.searchProducer(0).finish();
+    waitUntilStopped();
+    EXPECT_EQ(statusLine()->text(), u"3 found. 1 folder could not be read."_s);
+
+    // After the end, Return in the text field starts again with the fields as they are.
+    QTest::keyClick(view->windowHandle(), Qt::Key_Z);
+    QTest::keyClick(view->windowHandle(), Qt::Key_Return);
+    ASSERT_EQ(disk.searchRequests().size(), 2);
+    EXPECT_EQ(disk.searchRequests().last().containingText, u"z"_s);
+    EXPECT_TRUE(model->hits().isEmpty());
+    EXPECT_TRUE(wentTo.isEmpty() && fedPatterns.isEmpty() && closes == 0);
+}
+
+TEST_F(SearchSheetTest, FeedStopsTheSearchWaitsForItAndHandsOverWhatWasFound)
+{
+    view->patternField()->setText(u"a*"_s);
+    model->setPattern(u"a*"_s);
+    button(u"Start search"_s)->click();
+    send(0, {"/home/u/a1", "/home/u/a2"});
+    waitForHits(2);
+    model->setPattern(u"edited"_s);
+    QCoro::Task<> feeding = view->feedToListboxButtonTapped();
+    // Escape, Close and a second feed while the feed waits leave nothing more.
+    QTest::keyClick(view->windowHandle(), Qt::Key_Escape);
+    view->closeButtonTapped();
+    static_cast<void>(view->feedToListboxButtonTapped());
+    await(std::move(feeding));
+    EXPECT_EQ(fedPatterns, QStringList{u"a*"_s});
+    EXPECT_EQ(fedHits, QList<qsizetype>{2});
+    EXPECT_EQ(closes, 0);
+    EXPECT_FALSE(model->isSearching());
+    EXPECT_TRUE(view->isVisible()) << "the window closes it";
+}
+
+TEST_F(SearchSheetTest, ReturnInTheTableGoesToTheSelectedHitOrPassesOn)
+{
+    button(u"Start search"_s)->click();
+    send(0, {"/home/u/a1", "/home/u/a2"});
+    waitForHits(2);
+    view->table()->setFocus();
+    // The first hit comes with the cursor on it; the case here is no row selected.
+    EXPECT_TRUE(view->table()->selectionModel()->isRowSelected(0));
+    model->setCursorID(std::nullopt);
+    EXPECT_FALSE(view->table()->selectionModel()->hasSelection());
+    QTest::keyClick(view->windowHandle(), Qt::Key_Return);
+    EXPECT_TRUE(wentTo.isEmpty());
+    EXPECT_FALSE(button(u"Go to File"_s)->isEnabled());
+
+    view->table()->selectRow(1);
+    EXPECT_EQ(model->cursorID(), std::optional(u"/home/u/a2"_s));
+    EXPECT_TRUE(button(u"Go to File"_s)->isEnabled());
+    QTest::keyClick(view->windowHandle(), Qt::Key_Return);
+    EXPECT_EQ(wentTo, QStringList{u"a2"_s});
+    // The way out is taken once.
+    QTest::keyClick(view->windowHandle(), Qt::Key_Return);
+    QTest::keyClick(view->windowHandle(), Qt::Key_Escape);
+    EXPECT_EQ(wentTo.size(), 1);
+    EXPECT_EQ(closes, 0);
+    waitUntilStopped();
+}
+
+TEST_F(SearchSheetTest, EscapeAndACloseAreCloseOnce)
+{
+    QTest::keyClick(view->windowHandle(), Qt::Key_Escape);
+    view->close();
+    EXPECT_EQ(closes, 1);
+}
+
+TEST_F(SearchSheetTest, ANewStartNeverMixesInHitsOfTheOldOne)
+{
+    button(u"Start search"_s)->click();
+    send(0, {"/home/u/old1"});
+    waitForHits(1);
+    button(u"Stop"_s)->click();
+    waitUntilStopped();
+    button(u"Start search"_s)->click();
+    ASSERT_EQ(disk.searchRequests().size(), 2);
+    EXPECT_TRUE(model->hits().isEmpty());
+    send(0, {"/home/u/old2"});
+    send(1, {"/home/u/new"});
+    waitForHits(1);
+    disk.searchProducer(1).finish();
+    waitUntilStopped();
+    ASSERT_EQ(model->hits().size(), 1);
+    EXPECT_EQ(model->hits().first().name, u"new"_s);
+    EXPECT_EQ(view->tableModel()->rowCount(), 1);
+}
+
+TEST_F(SearchSheetTest, DestroyingTheSheetStopsTheSearch)
+{
+    button(u"Start search"_s)->click();
+    ASSERT_TRUE(model->isSearching());
+    delete view;
+    waitUntilStopped();
+    EXPECT_FALSE(model->isSearching());
+}
+
+TEST_F(SearchSheetTest, ManyHitsAreInsertedWithoutAReset)
+{
+    QAbstractItemModelTester tester(view->tableModel(),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy resets(view->tableModel(), &QAbstractItemModel::modelReset);
+    for (int round = 0; round < 2; ++round) {
+        button(u"Start search"_s)->click();
+        const qsizetype search = disk.searchRequests().size() - 1;
+        constexpr int batches = 10;
+        constexpr int perBatch = 10'000;
+        for (int batch = 0; batch < batches; ++batch) {
+            QList<SearchHit> hits;
+            hits.reserve(perBatch);
+            for (int index = 0; index < perBatch; ++index) {
+                const QString path = u"/home/u/f"_s + QString::number(batch * perBatch + index);
+                hits.append(SearchHit{.url = FileURL::fromPath(path),
+                                      .name = path.mid(8),
+                                      .parentPath = u"/home/u"_s,
+                                      .isDirectory = false,
+                                      .isSymlink = false,
+                                      .size = 0,
+                                      .modified = std::nullopt});
+            }
+            disk.searchProducer(search).send(SearchEvent::makeHits(std::move(hits)));
+        }
+        disk.searchProducer(search).finish();
+        waitUntilStopped();
+        EXPECT_EQ(view->tableModel()->rowCount(), batches * perBatch);
+    }
+    EXPECT_EQ(resets.size(), 0);
+    EXPECT_EQ(view->tableModel()->rowOf(u"/home/u/f99999"_s), std::optional(99'999));
+}
+
+TEST(SearchCells, SizeAndDateShowNothingWhenAbsentAndZeroSpelledOut)
+{
+    EXPECT_EQ(sizeCell(std::nullopt), QString());
+    EXPECT_EQ(sizeCell(0), u"Zero KB"_s);
+    EXPECT_EQ(dateCell(std::nullopt), QString());
+    EXPECT_FALSE(dateCell(Timestamp{}).isEmpty());
+}
+
+// The window's binding: the sheet opens while the model holds a search; Close clears it.
+class SearchBindingTest : public SurfaceTest
+{};
+
+TEST_F(SearchBindingTest, SearchSheetFollowsTheWindowModel)
+{
+    window->searchKeyPressed();
+    ASSERT_NE(window->search(), nullptr);
+    QPointer<SearchView> sheet = shown<SearchView>();
+    ASSERT_TRUE(sheet);
+    QTest::keyClick(sheet->windowHandle(), Qt::Key_Escape);
+    EXPECT_EQ(window->search(), nullptr);
+    deleteClosed();
+    EXPECT_TRUE(sheet.isNull());
+
+    window->searchKeyPressed();
+    sheet = shown<SearchView>();
+    ASSERT_TRUE(sheet);
+    window->setSearch(nullptr);
+    deleteClosed();
+    EXPECT_TRUE(sheet.isNull());
+}
+
+} // namespace
+} // namespace Bifold::Testing
