@@ -116,7 +116,7 @@ int main(int argc, char **argv)
 
     FilePanelViewModel panel(DiskClient::live());
     QCoro::waitFor(panel.open(parent, FilePanelViewModel::CursorAnchor::top()));
-    FilePanelView view(&panel, PanelSide::left, {});
+    FilePanelView view(&panel, PanelSide::left, {}, {});
     view.resize(600, 800);
     view.show();
     PanelTableView &table = *view.tableView();

@@ -45,6 +45,15 @@ struct ViewFixture
     QList<FileURL> opened;
     QList<FileURL> favoritesTapped;
     QList<std::optional<PanelSide>> focusReports;
+    QList<std::pair<QList<FileURL>, FileURL>> drops;
+    PanelDragActions dragActions{
+        .relay = std::make_shared<PanelDragRelay>(),
+        .canAcceptFileDrop = [] { return true; },
+        .itemsDropped = [this](PanelDragKind, QList<FileURL> urls,
+                               FileURL destination) { drops.append({urls, destination}); },
+        .itemsDraggedToTrash = {},
+        .itemsMovedOutside = {},
+    };
     PanelFixture f;
     QWidget window;
     FilePanelView *view = nullptr;
@@ -78,7 +87,8 @@ struct ViewFixture
             .contextCommandChosen = {},
             .focusChanged = [this](std::optional<PanelSide> side) { focusReports.append(side); },
         };
-        view = new FilePanelView(f.panel.get(), PanelSide::left, std::move(callbacks), &window);
+        view = new FilePanelView(f.panel.get(), PanelSide::left, std::move(callbacks), dragActions,
+                                 &window);
         auto *layout = new QHBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(view);
@@ -454,7 +464,7 @@ TEST(FilePanelView, RestoringThePaneLayoutFitsEachTableAgain)
     auto *splitter = new QSplitter(&t.window);
     t.window.layout()->addWidget(splitter);
     splitter->addWidget(t.view);
-    auto *right = new FilePanelView(other.panel.get(), PanelSide::right, {}, splitter);
+    auto *right = new FilePanelView(other.panel.get(), PanelSide::right, {}, {}, splitter);
     splitter->addWidget(right);
     t.show();
 

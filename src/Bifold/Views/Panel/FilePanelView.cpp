@@ -7,6 +7,7 @@
 #include "Bifold/ViewSupport/SystemImage.h"
 #include "DiskSpace/Views/DiskSpaceView.h"
 #include "FavoritesBar.h"
+#include "PanelContextMenu.h"
 #include "PanelPathLabel.h"
 #include "PanelTableView.h"
 #include "QuickViewer/Views/QuickViewerHost.h"
@@ -155,7 +156,7 @@ protected:
 };
 
 FilePanelView::FilePanelView(FilePanelViewModel *model, PanelSide side, Callbacks callbacks,
-                             QWidget *parent)
+                             PanelDragActions dragActions, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
     , m_side(side)
@@ -216,6 +217,28 @@ FilePanelView::FilePanelView(FilePanelViewModel *model, PanelSide side, Callback
 
     m_dropHighlightOverlay = new DropHighlightOverlay(this);
     m_border = new Border(this);
+
+    // Drags out of and into the table; the quick-view pane takes drops into the panel's folder.
+    // The disk-usage report takes none.
+    if (!dragActions.relay)
+        dragActions.relay = std::make_shared<PanelDragRelay>();
+    const PanelDragBridge bridge = PanelDragBridge::forPanel(
+        dragActions, model, [this](std::optional<PanelDropHighlight> highlight) {
+            dropHighlightChanged(std::move(highlight));
+        });
+    installPanelDragAndDrop(m_table, bridge);
+    installPanelDropTarget(m_quickViewPage, bridge);
+    // A right click on a row: the table activates the panel and moves the cursor, the menu
+    // shows the row's commands.
+    PanelContextMenu::install(
+        m_table,
+        [this](const PanelRow &row) {
+            return m_callbacks.contextCommands ? m_callbacks.contextCommands(row)
+                                               : QList<PanelContextCommand>();
+        },
+        [this](const PanelContextCommand &command) {
+            call(m_callbacks.contextCommandChosen, command);
+        });
     m_border->setActive(m_isActive);
 
     connect(model, &FilePanelViewModel::locationChanged, this, [this] {
@@ -317,7 +340,6 @@ QWidget *FilePanelView::makeTablePage()
             [this] { call(m_callbacks.activate); });
     connect(m_table, &PanelTableView::openFileRequested, this,
             [this](const FileURL &url) { call(m_callbacks.openFile, url); });
-    connect(m_table, &PanelTableView::rowRightClicked, this, &FilePanelView::rowRightClicked);
     connect(m_table, &PanelTableView::focusSideChanged, this,
             [this](std::optional<PanelSide> side) { call(m_callbacks.focusChanged, side); });
 
@@ -616,11 +638,21 @@ void FilePanelView::volumeButtonTapped(const VolumeItem &volume)
         start(m_model->open(volume.url, FilePanelViewModel::CursorAnchor::top()));
 }
 
-void FilePanelView::rowRightClicked(const PanelRow &row, const QPoint &globalPosition)
+QWidget *FilePanelView::dropHighlightOverlay() const noexcept
 {
-    // FIXME: the panel's context menu pops up here.
-    Q_UNUSED(row);
-    Q_UNUSED(globalPosition);
+    return m_dropHighlightOverlay;
+}
+
+void FilePanelView::dropHighlightChanged(std::optional<PanelDropHighlight> highlight)
+{
+    if (highlight == m_dropHighlight)
+        return;
+    m_dropHighlight = std::move(highlight);
+    const bool isRow = m_dropHighlight && m_dropHighlight->kind == PanelDropHighlight::Kind::row;
+    m_table->setDropHighlightRowID(isRow ? std::optional<QString>(m_dropHighlight->rowID)
+                                         : std::nullopt);
+    m_dropHighlightOverlay->setVisible(m_dropHighlight &&
+                                       m_dropHighlight->kind == PanelDropHighlight::Kind::panel);
 }
 
 void restorePaneContentLayout(QSplitter *splitter)

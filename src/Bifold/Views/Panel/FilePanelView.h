@@ -6,6 +6,7 @@
 #include "Bifold/ViewModel/FavoriteButton.h"
 #include "Bifold/ViewModel/PanelContextCommand.h"
 #include "Bifold/ViewModel/PanelSide.h"
+#include "Bifold/Views/Panel/PanelDrag.h"
 #include "DiskSpace/Views/DiskSpaceView.h"
 #include "QuickViewer/Views/QuickViewerHost.h"
 
@@ -76,8 +77,10 @@ public:
     // What the content area shows.
     enum class Content { table, report, quickView };
 
+    // The drag actions are the window's, shared by its panels; without a relay the panel makes
+    // its own (drags then reach no other panel as this window's).
     FilePanelView(FilePanelViewModel *model, PanelSide side, Callbacks callbacks,
-                  QWidget *parent = nullptr);
+                  PanelDragActions dragActions, QWidget *parent = nullptr);
     ~FilePanelView() override;
 
     [[nodiscard]] PanelSide side() const noexcept { return m_side; }
@@ -121,6 +124,13 @@ public:
     {
         return m_quickViewPlaceholder;
     }
+    // What a drag now over the panel would drop onto: a row (tinted by the table) or the
+    // whole panel (an accent frame over the content).
+    [[nodiscard]] const std::optional<PanelDropHighlight> &dropHighlight() const noexcept
+    {
+        return m_dropHighlight;
+    }
+    [[nodiscard]] QWidget *dropHighlightOverlay() const noexcept;
     // The disk-usage report's view while one is shown.
     [[nodiscard]] DiskSpaceView *reportView() const noexcept { return m_reportView; }
 
@@ -149,7 +159,7 @@ private:
     void updateFocusRule();
     void focusContent();
     void volumeButtonTapped(const VolumeItem &volume);
-    void rowRightClicked(const PanelRow &row, const QPoint &globalPosition);
+    void dropHighlightChanged(std::optional<PanelDropHighlight> highlight);
 
     QPointer<FilePanelViewModel> m_model;
     PanelSide m_side;
@@ -166,6 +176,7 @@ private:
     bool m_wasApplicationActive = false;
     int m_paneWidth = 0;
     Content m_content = Content::table;
+    std::optional<PanelDropHighlight> m_dropHighlight;
     // The press last seen, so that one press climbing through several widgets counts once.
     std::optional<std::pair<quint64, QPointF>> m_lastPress;
 
