@@ -11,11 +11,15 @@
 #include "Bifold/Views/Panel/PanelTableView.h"
 #include "Bifold/Views/Panel/VolumeButtonBar.h"
 #include "QuickViewer/Views/QuickViewerHost.h"
+#include "TestSupport/TestTree.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QDragEnterEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -46,6 +50,9 @@ struct ViewFixture
     QList<FileURL> favoritesTapped;
     QList<std::optional<PanelSide>> focusReports;
     QList<std::pair<QList<FileURL>, FileURL>> drops;
+    QList<PanelContextCommand> contextCommands;
+    QList<QString> rightClickedRows;
+    QList<PanelContextCommand> chosenCommands;
     PanelDragActions dragActions{
         .relay = std::make_shared<PanelDragRelay>(),
         .canAcceptFileDrop = [] { return true; },
@@ -83,8 +90,13 @@ struct ViewFixture
             .addFavoriteButtonTapped = {},
             .removeFavoriteButtonTapped = {},
             .starMenuOpened = [this] { ++starAcknowledgements; },
-            .contextCommands = {},
-            .contextCommandChosen = {},
+            .contextCommands =
+                [this](const PanelRow &row) {
+                    rightClickedRows.append(row.id);
+                    return contextCommands;
+                },
+            .contextCommandChosen =
+                [this](const PanelContextCommand &command) { chosenCommands.append(command); },
             .focusChanged = [this](std::optional<PanelSide> side) { focusReports.append(side); },
         };
         view = new FilePanelView(f.panel.get(), PanelSide::left, std::move(callbacks), dragActions,
@@ -371,6 +383,62 @@ TEST(FilePanelView, ShowsTheReportUntilItsCloseButtonBringsTheListingBack)
     EXPECT_EQ(t.view->content(), FilePanelView::Content::table);
     EXPECT_TRUE(t.view->favoritesBar()->isVisible());
     EXPECT_TRUE(QTest::qWaitFor([&] { return shown.isNull(); }));
+}
+
+TEST(FilePanelView, TheQuickViewPaneTakesDropsIntoThePanelsFolderUnderTheWholePanelHighlight)
+{
+    const TestTree tree({"work/", "elsewhere/x.txt"});
+    ViewFixture t(false);
+    const PanelLocation work = PanelLocation::directory(tree.url("work"));
+    t.f.show(work, workListing());
+    t.makeAndShow();
+    t.view->setShowsQuickView(true);
+    QWidget *pane = t.view->quickViewPane();
+
+    std::unique_ptr<QMimeData> data(
+        PanelDragPasteboard::makeMimeData({tree.url("elsewhere/x.txt")}));
+    const Qt::DropActions copyOrMove = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(QPoint(5, 5), copyOrMove, data.get(), Qt::LeftButton, {});
+    QCoreApplication::sendEvent(pane, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    EXPECT_EQ(t.view->dropHighlight(), PanelDropHighlight::panel());
+    EXPECT_TRUE(t.view->dropHighlightOverlay()->isVisible());
+    EXPECT_TRUE(t.view->dropHighlightOverlay()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_EQ(t.view->dropHighlightOverlay()->geometry(),
+              t.view->quickViewPane()->parentWidget()->geometry());
+
+    QDropEvent drop(QPoint(5, 5), copyOrMove, data.get(), Qt::LeftButton, {});
+    QCoreApplication::sendEvent(pane, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    ASSERT_EQ(t.drops.size(), 1);
+    EXPECT_EQ(t.drops[0].first, QList<FileURL>{tree.url("elsewhere/x.txt")});
+    EXPECT_EQ(t.drops[0].second, tree.url("work"));
+    EXPECT_EQ(t.view->dropHighlight(), std::nullopt);
+    EXPECT_FALSE(t.view->dropHighlightOverlay()->isVisible());
+}
+
+TEST(FilePanelView, ARightClickOnARowShowsItsCommandsAndHandsOnTheChoice)
+{
+    ViewFixture t;
+    const PanelContextCommand copyPath =
+        PanelContextCommand::copyPath(fileURL("/work/Docs"), PanelContextCommand::Subject::folder);
+    t.contextCommands = {copyPath};
+    t.makeAndShow();
+    PanelTableView *table = t.view->tableView();
+    const int row = int(table->tableModel()->rowIndex(u"Docs"_s).value_or(-1));
+    ASSERT_GE(row, 0);
+    const QRect cell = table->visualRect(table->model()->index(row, 0));
+    QTest::mouseClick(t.window.windowHandle(), Qt::RightButton, {},
+                      table->viewport()->mapTo(&t.window, cell.center()));
+    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }));
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_GT(t.activations, 0);
+    EXPECT_EQ(t.rightClickedRows, QList<QString>{u"Docs"_s});
+    EXPECT_EQ(t.f.panel->cursorID(), text("Docs"));
+    ASSERT_EQ(menu->actions().size(), 1);
+    menu->actions().first()->trigger();
+    EXPECT_EQ(t.chosenCommands, QList<PanelContextCommand>{copyPath});
 }
 
 TEST(FilePanelView, ReturnOnAFileOpensItThroughTheWindow)
