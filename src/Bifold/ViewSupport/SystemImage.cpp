@@ -47,6 +47,10 @@ const QHash<QString, QStringList> &themeNameTable()
         {u"arrow.uturn.backward"_s, {u"go-up"_s, u"edit-undo"_s}},
         {u"link"_s, {u"emblem-symbolic-link"_s, u"insert-link"_s}},
         {u"externaldrive"_s, {u"drive-removable-media"_s, u"drive-harddisk"_s}},
+        {u"eye"_s, {u"view-visible"_s, u"view-reveal"_s}},
+        {u"eye.slash"_s, {u"view-hidden"_s, u"view-conceal"_s}},
+        {u"chevron.down"_s, {u"pan-down-symbolic"_s, u"go-down"_s}},
+        {u"plus"_s, {u"list-add"_s}},
     };
     return table;
 }
@@ -216,6 +220,20 @@ private:
             painter.drawRoundedRect(QRectF(-7, -2.5, 8, 5), 2.5, 2.5);
             painter.drawRoundedRect(QRectF(-1, -2.5, 8, 5), 2.5, 2.5);
             painter.restore();
+        } else if (m_symbol == u"eye" || m_symbol == u"eye.slash") {
+            QPainterPath eye;
+            eye.moveTo(1.5, 8);
+            eye.quadTo(8, 1, 14.5, 8);
+            eye.quadTo(8, 15, 1.5, 8);
+            painter.drawPath(eye);
+            painter.drawEllipse(QPointF(8, 8), 2, 2);
+            if (m_symbol == u"eye.slash")
+                painter.drawLine(QPointF(2.5, 2.5), QPointF(13.5, 13.5));
+        } else if (m_symbol == u"chevron.down") {
+            painter.drawPolyline(QPolygonF({{4, 6}, {8, 10}, {12, 6}}));
+        } else if (m_symbol == u"plus") {
+            painter.drawLine(QPointF(8, 3), QPointF(8, 13));
+            painter.drawLine(QPointF(3, 8), QPointF(13, 8));
         } else {
             painter.drawEllipse(QPointF(8, 8), 3, 3);
         }

@@ -117,6 +117,12 @@ void PanelTableView::updateActiveFocus(bool isActive, bool restoresFocus)
     m_focus->update(isActive, restoresFocus);
 }
 
+void PanelTableView::restoreColumnLayout()
+{
+    applyColumnLayout();
+    horizontalScrollBar()->setValue(0);
+}
+
 void PanelTableView::keyPressEvent(QKeyEvent *event)
 {
     switch (event->key()) {

@@ -62,6 +62,10 @@ public:
     // the launcher or a menu of the window is up); see ActiveTableFocus.
     void updateActiveFocus(bool isActive, bool restoresFocus);
 
+    // Fits the columns to the table's width again and scrolls back to the left edge, for a
+    // split view whose divider moved.
+    void restoreColumnLayout();
+
 Q_SIGNALS:
     // A pointer action on a row is about to act: the panel should become the active one.
     void activateRequested();
