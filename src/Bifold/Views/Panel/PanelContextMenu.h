@@ -60,7 +60,7 @@ public:
 
     [[nodiscard]] static bool isTracking() noexcept;
     // Set by the menu around its time on screen.
-    static void setTracking(bool tracking) noexcept;
+    static void setTracking(bool value) noexcept;
 
 Q_SIGNALS:
     // The menu is on screen.
