@@ -319,7 +319,7 @@ void FilePanelViewModel::resetDropProposal()
 
 QString FilePanelViewModel::resolvedDropFolder(const FileURL &folder)
 {
-    const QString written = folder.canonicalPath();
+    QString written = folder.canonicalPath();
     if (const auto found = m_resolvedDropFolders.constFind(written);
         found != m_resolvedDropFolders.cend())
         return *found;

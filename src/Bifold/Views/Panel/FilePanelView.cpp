@@ -510,7 +510,7 @@ void FilePanelView::updatePath()
 
 void FilePanelView::updateHiddenFilesButton()
 {
-    const bool showsHidden = m_model && m_model->showsHidden();
+    const bool showsHidden = m_model != nullptr && m_model->showsHidden();
     const QColor color =
         showsHidden ? palette().color(QPalette::Highlight) : secondaryColor(palette());
     m_hiddenFiles->setIcon(
@@ -519,28 +519,30 @@ void FilePanelView::updateHiddenFilesButton()
 
 void FilePanelView::updateErrorLine()
 {
-    const std::optional<QString> message = m_model ? m_model->errorMessage() : std::nullopt;
+    const std::optional<QString> message =
+        m_model != nullptr ? m_model->errorMessage() : std::nullopt;
     m_errorLine->setText(message.value_or(QString()));
-    m_errorLine->setVisible(message.has_value() && !(m_model && m_model->diskSpace()));
+    m_errorLine->setVisible(message.has_value() && !(m_model != nullptr && m_model->diskSpace()));
 }
 
 void FilePanelView::updateStatusLine()
 {
-    const std::optional<QString> status = m_model ? m_model->selectionStatusText() : std::nullopt;
+    const std::optional<QString> status =
+        m_model != nullptr ? m_model->selectionStatusText() : std::nullopt;
     m_statusLine->setText(status.value_or(QString()));
-    m_statusLine->setVisible(status.has_value() && !(m_model && m_model->diskSpace()));
+    m_statusLine->setVisible(status.has_value() && !(m_model != nullptr && m_model->diskSpace()));
 }
 
 void FilePanelView::updateStateOverlay()
 {
-    const bool showsProgress = m_model && m_model->showsProgress();
+    const bool showsProgress = m_model != nullptr && m_model->showsProgress();
     m_progress->setVisible(showsProgress);
-    m_emptyFolder->setVisible(!showsProgress && m_model && m_model->showsEmptyFolder());
+    m_emptyFolder->setVisible(!showsProgress && m_model != nullptr && m_model->showsEmptyFolder());
 }
 
 void FilePanelView::updateContent()
 {
-    const bool hasReport = m_model && m_model->diskSpace();
+    const bool hasReport = m_model != nullptr && m_model->diskSpace();
     m_content =
         hasReport ? Content::report : (m_showsQuickView ? Content::quickView : Content::table);
     updateReport();

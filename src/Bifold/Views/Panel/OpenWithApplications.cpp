@@ -122,7 +122,7 @@ QList<OpenWithApplication> ordered(const std::optional<Candidate> &defaultApplic
     // Stable: equal names keep the system's order, by their places as the tie-breaker.
     QList<qsizetype> order(applications.size());
     std::iota(order.begin(), order.end(), qsizetype(0));
-    std::sort(order.begin(), order.end(), [&](qsizetype left, qsizetype right) {
+    std::ranges::sort(order, [&](qsizetype left, qsizetype right) {
         const OpenWithApplication &a = applications.at(left);
         const OpenWithApplication &b = applications.at(right);
         if (a.isDefault != b.isDefault)
@@ -157,7 +157,7 @@ QList<OpenWithApplication> list(const FileURL &file)
             continue;
         // What the desktop hides stays hidden, except the application it opens the file with.
         const bool isDefault = defaultApplication && each->key == defaultApplication->key;
-        if (g_app_info_should_show(info) || isDefault)
+        if (g_app_info_should_show(info) != FALSE || isDefault)
             listed.append(std::move(*each));
     }
     g_list_free_full(all, g_object_unref);

@@ -56,7 +56,7 @@ QAction *addChoice(QMenu *menu, const QString &title, const PanelContextCommand 
 
 [[nodiscard]] const PanelContextCommand *openWithCommand(const QList<PanelContextCommand> &commands)
 {
-    const auto found = std::find_if(commands.cbegin(), commands.cend(), [](const auto &command) {
+    const auto found = std::ranges::find_if(commands, [](const auto &command) {
         return command.kind() == PanelContextCommand::Case::openWith;
     });
     return found == commands.cend() ? nullptr : &*found;

@@ -365,8 +365,8 @@ private:
         if (!canBegin() || !bridge().dragURLs)
             return;
         const QList<PanelRow> &rows = m_table->tableModel()->rows();
-        const auto found = std::find_if(rows.cbegin(), rows.cend(),
-                                        [&](const PanelRow &row) { return row.id == rowID; });
+        const auto found =
+            std::ranges::find_if(rows, [&](const PanelRow &row) { return row.id == rowID; });
         if (found == rows.cend())
             return;
         const QList<FileURL> urls = bridge().dragURLs(*found);
@@ -680,10 +680,10 @@ bool isOwnDrag(const QObject *dropSource, const PanelDragRelay &relay)
 void installPanelDragAndDrop(PanelTableView *table, PanelDragBridge bridge, PanelDragRunner runner)
 {
     Q_ASSERT_X(table != nullptr, "installPanelDragAndDrop", "a table is needed");
-    if (QObject *installed = table->findChild<QObject *>(QStringLiteral("PanelTableDrag"),
-                                                         Qt::FindDirectChildrenOnly)) {
-        static_cast<TableDrag *>(installed)->setBridge(std::move(bridge));
-        static_cast<TableDrag *>(installed)->setRunner(std::move(runner));
+    if (auto *installed = static_cast<TableDrag *>(table->findChild<QObject *>(
+            QStringLiteral("PanelTableDrag"), Qt::FindDirectChildrenOnly))) {
+        installed->setBridge(std::move(bridge));
+        installed->setRunner(std::move(runner));
         return;
     }
     new TableDrag(table, std::move(bridge), std::move(runner));
@@ -692,9 +692,9 @@ void installPanelDragAndDrop(PanelTableView *table, PanelDragBridge bridge, Pane
 void installPanelDropTarget(QWidget *content, PanelDragBridge bridge)
 {
     Q_ASSERT_X(content != nullptr, "installPanelDropTarget", "a widget is needed");
-    if (QObject *installed = content->findChild<QObject *>(QStringLiteral("PanelDropTarget"),
-                                                           Qt::FindDirectChildrenOnly)) {
-        static_cast<ContentDrop *>(installed)->setBridge(std::move(bridge));
+    if (auto *installed = static_cast<ContentDrop *>(content->findChild<QObject *>(
+            QStringLiteral("PanelDropTarget"), Qt::FindDirectChildrenOnly))) {
+        installed->setBridge(std::move(bridge));
         return;
     }
     new ContentDrop(content, std::move(bridge));

@@ -16,7 +16,7 @@ std::optional<int> visibleChipCount(const QList<qreal> &widths, qreal available)
 {
     // Negated comparisons, so that a width that is not a number counts as unknown too.
     if (!(available > 0) || widths.isEmpty() ||
-        !std::all_of(widths.cbegin(), widths.cend(), [](qreal width) { return width > 0; }))
+        !std::ranges::all_of(widths, [](qreal width) { return width > 0; }))
         return std::nullopt;
     const auto count = int(widths.size());
     const qreal limit = available + tolerance;

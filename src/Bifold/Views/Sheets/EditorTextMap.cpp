@@ -59,7 +59,7 @@ EditorTextMap::EditorTextMap(QString text)
 
 qsizetype EditorTextMap::offset(qsizetype position) const
 {
-    const auto before = std::lower_bound(m_wideBreaks.begin(), m_wideBreaks.end(), position);
+    const auto before = std::ranges::lower_bound(m_wideBreaks, position);
     return position + (before - m_wideBreaks.begin());
 }
 
@@ -117,7 +117,7 @@ bool EditorTextMap::apply(qsizetype position, qsizetype removed, QStringView ins
     // The wide breaks inside the replaced range go, those after it move, the new ones join.
     const qsizetype end = start + oldCount;
     const qsizetype shift = added.size() - oldCount;
-    auto first = std::lower_bound(m_wideBreaks.begin(), m_wideBreaks.end(), start);
+    auto first = std::ranges::lower_bound(m_wideBreaks, start);
     auto last = std::lower_bound(first, m_wideBreaks.end(), end);
     for (auto it = last; it != m_wideBreaks.end(); ++it)
         *it += shift;

@@ -116,9 +116,9 @@ void SearchHitsTableModel::hitsChanged()
     beginInsertRows({}, m_rows, count - 1);
     for (int row = m_rows; row < count; ++row) {
         // The first hit of an id wins, as the model's cursor lookup does.
-        QString id = hits[row].id();
+        const QString id = hits[row].id();
         if (!m_rowByID.contains(id))
-            m_rowByID.insert(std::move(id), row);
+            m_rowByID.insert(id, row);
     }
     m_rows = count;
     endInsertRows();
