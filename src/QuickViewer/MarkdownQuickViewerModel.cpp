@@ -2,6 +2,7 @@
 
 #include "Bifold/Support/DiskErrors.h"
 #include "Bifold/Support/ErrorDescription.h"
+#include "QuickViewer/ViewerLoad.h"
 
 #include <QPointer>
 
@@ -36,29 +37,20 @@ QCoro::Task<> MarkdownQuickViewerModel::task(FileURL url)
     m_changes.assign(m_errorMessage, std::nullopt, &MarkdownQuickViewerModel::errorMessageChanged);
     m_changes.announce();
 
-    const QPointer<MarkdownQuickViewerModel> self(this);
     const std::stop_token stop = m_lifetime.get_token();
     // The reader is copied into the frame: the model may be gone when the read returns.
     const Reader reader = m_reader;
-    std::optional<MarkdownQuickViewerContents> contents;
-    std::exception_ptr failure;
-    bool cancelled = false;
-    try {
-        contents = co_await reader(std::move(url), stop);
-    } catch (const OperationCancelled &) {
-        cancelled = true;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (cancelled || self.isNull() || stop.stop_requested())
+    std::optional<ViewerLoad<MarkdownQuickViewerContents>> loaded =
+        co_await settleViewerLoad(reader(std::move(url), stop), QPointer<QObject>(this), stop);
+    if (!loaded)
         co_return;
-    if (failure) {
-        m_changes.assign(m_errorMessage, localizedDescription(failure),
+    if (loaded->failure) {
+        m_changes.assign(m_errorMessage, localizedDescription(loaded->failure),
                          &MarkdownQuickViewerModel::errorMessageChanged);
     } else {
-        m_blocks = std::move(contents->blocks);
+        m_blocks = std::move(loaded->contents->blocks);
         m_changes.markChanged(&MarkdownQuickViewerModel::blocksChanged);
-        m_changes.assign(m_isTruncated, contents->isTruncated,
+        m_changes.assign(m_isTruncated, loaded->contents->isTruncated,
                          &MarkdownQuickViewerModel::isTruncatedChanged);
     }
     m_changes.announce();

@@ -3,6 +3,7 @@
 #include "Bifold/Support/DiskErrors.h"
 #include "Bifold/Support/ErrorDescription.h"
 #include "QuickViewer/PDFQuickViewerOpening.h"
+#include "QuickViewer/ViewerLoad.h"
 
 #include <QPointer>
 
@@ -38,27 +39,18 @@ QCoro::Task<> PDFQuickViewerModel::task(FileURL url)
     setDocument(nullptr);
     m_changes.announce();
 
-    const QPointer<PDFQuickViewerModel> self(this);
     const std::stop_token stop = m_lifetime.get_token();
-    std::unique_ptr<QPdfDocument> document;
-    std::exception_ptr failure;
-    bool cancelled = false;
-    try {
-        document = co_await PDFQuickViewerOpening::document(std::move(url), stop);
-    } catch (const OperationCancelled &) {
-        cancelled = true;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    // A document opened for a cancelled load is freed with this frame.
-    if (cancelled || self.isNull() || stop.stop_requested())
+    // A document opened for a cancelled load is freed as the load settles.
+    std::optional<ViewerLoad<std::unique_ptr<QPdfDocument>>> loaded = co_await settleViewerLoad(
+        PDFQuickViewerOpening::document(std::move(url), stop), QPointer<QObject>(this), stop);
+    if (!loaded)
         co_return;
-    if (failure) {
-        m_changes.assign(m_errorMessage, localizedDescription(failure),
+    if (loaded->failure) {
+        m_changes.assign(m_errorMessage, localizedDescription(loaded->failure),
                          &PDFQuickViewerModel::errorMessageChanged);
         m_changes.announce();
     } else {
-        setDocument(std::move(document));
+        setDocument(std::move(*loaded->contents));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "Bifold/Support/DiskErrors.h"
 #include "Bifold/Support/ErrorDescription.h"
 #include "QuickViewer/PhotoQuickViewerDecoding.h"
+#include "QuickViewer/ViewerLoad.h"
 
 #include <QPointer>
 
@@ -33,27 +34,19 @@ QCoro::Task<> PhotoQuickViewerModel::task(FileURL url, QSize bound)
     m_changes.assign(m_errorMessage, std::nullopt, &PhotoQuickViewerModel::errorMessageChanged);
     m_changes.announce();
 
-    const QPointer<PhotoQuickViewerModel> self(this);
     const std::stop_token stop = m_lifetime.get_token();
     // The decoder is copied into the frame: the model may be gone when the decode returns.
     const Decoder decoder = m_decoder;
-    QImage image;
-    std::exception_ptr failure;
-    bool cancelled = false;
-    try {
-        image = co_await decoder(std::move(url), bound, stop);
-    } catch (const OperationCancelled &) {
-        cancelled = true;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (cancelled || self.isNull() || stop.stop_requested())
+    std::optional<ViewerLoad<QImage>> loaded = co_await settleViewerLoad(
+        decoder(std::move(url), bound, stop), QPointer<QObject>(this), stop);
+    if (!loaded)
         co_return;
-    if (failure) {
-        m_changes.assign(m_errorMessage, localizedDescription(failure),
+    if (loaded->failure) {
+        m_changes.assign(m_errorMessage, localizedDescription(loaded->failure),
                          &PhotoQuickViewerModel::errorMessageChanged);
     } else {
-        m_changes.assign(m_image, std::move(image), &PhotoQuickViewerModel::imageChanged);
+        m_changes.assign(m_image, std::move(*loaded->contents),
+                         &PhotoQuickViewerModel::imageChanged);
     }
     m_changes.announce();
 }

@@ -2,6 +2,7 @@
 
 #include "Bifold/Support/DiskErrors.h"
 #include "Bifold/Support/ErrorDescription.h"
+#include "QuickViewer/ViewerLoad.h"
 
 #include <QPointer>
 
@@ -34,28 +35,19 @@ QCoro::Task<> TextQuickViewerModel::task(FileURL url)
     m_changes.assign(m_errorMessage, std::nullopt, &TextQuickViewerModel::errorMessageChanged);
     m_changes.announce();
 
-    const QPointer<TextQuickViewerModel> self(this);
     const std::stop_token stop = m_lifetime.get_token();
     // The reader is copied into the frame: the model may be gone when the read returns.
     const Reader reader = m_reader;
-    std::optional<TextQuickViewerContents> contents;
-    std::exception_ptr failure;
-    bool cancelled = false;
-    try {
-        contents = co_await reader(std::move(url), stop);
-    } catch (const OperationCancelled &) {
-        cancelled = true;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (cancelled || self.isNull() || stop.stop_requested())
+    const std::optional<ViewerLoad<TextQuickViewerContents>> loaded =
+        co_await settleViewerLoad(reader(std::move(url), stop), QPointer<QObject>(this), stop);
+    if (!loaded)
         co_return;
-    if (failure) {
-        m_changes.assign(m_errorMessage, localizedDescription(failure),
+    if (loaded->failure) {
+        m_changes.assign(m_errorMessage, localizedDescription(loaded->failure),
                          &TextQuickViewerModel::errorMessageChanged);
     } else {
-        m_changes.assign(m_text, contents->text, &TextQuickViewerModel::textChanged);
-        m_changes.assign(m_isTruncated, contents->isTruncated,
+        m_changes.assign(m_text, loaded->contents->text, &TextQuickViewerModel::textChanged);
+        m_changes.assign(m_isTruncated, loaded->contents->isTruncated,
                          &TextQuickViewerModel::isTruncatedChanged);
     }
     m_changes.announce();
