@@ -53,8 +53,8 @@ BifoldApp::BifoldApp(Options options)
         m_options.makeContent = [] { return new VarnelView; };
     if (!m_options.quit)
         m_options.quit = [] { QCoreApplication::exit(0); };
-    // The auxiliary windows and the start-failure alert count as windows for Qt; the program
-    // ends when its last main window closes, which the list below tells.
+    // Qt would also wait for the auxiliary windows; the program ends instead when its last
+    // main window closes (mainWindowClosed).
     QGuiApplication::setQuitOnLastWindowClosed(false);
 }
 
