@@ -1,6 +1,6 @@
 #include "QuickViewer/XMLTreeRowModel.h"
 
-#include "QuickViewer/ReleaseOnWorker.h"
+#include "Bifold/Support/ReleaseOnWorker.h"
 #include "QuickViewer/XMLNodeLabel.h"
 
 #include <algorithm>

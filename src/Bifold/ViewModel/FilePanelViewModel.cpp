@@ -5,6 +5,8 @@
 #include "Bifold/Support/HomeDirectory.h"
 #include "Bifold/Support/IssueReporter.h"
 #include "Bifold/Support/OperationStop.h"
+#include "Bifold/Support/ReleaseOnWorker.h"
+#include "Bifold/Support/Worker.h"
 #include "DiskSpace/DiskSpaceModel.h"
 
 #include <QByteArray>
@@ -18,6 +20,10 @@
 namespace Bifold {
 
 namespace {
+
+// From this many items on, deriving a listing's rows or freeing them takes the main thread
+// longer than handing the work to the worker pool does.
+constexpr qsizetype bigListingItems = 2048;
 
 // The user's home folder as a folder URL, written with its final "/".
 [[nodiscard]] FileURL homeFolder()
@@ -131,39 +137,121 @@ void FilePanelViewModel::announce()
     m_changes.announce();
 }
 
-void FilePanelViewModel::updateRows()
+bool FilePanelViewModel::isBigListing(qsizetype items)
 {
-    QList<PanelRow> rows;
-    if (m_location.isDirectory()) {
-        rows.reserve(m_cachedEntries.size() + 1);
+    return items >= bigListingItems;
+}
+
+FilePanelViewModel::DerivedRows FilePanelViewModel::deriveRows(const PanelLocation &location,
+                                                               const QList<DirectoryItem> &entries,
+                                                               const QList<VolumeItem> &volumes,
+                                                               bool showsHidden,
+                                                               const QList<PanelRow> &shownRows)
+{
+    // Runs on the worker for a big listing: it only reads its arguments, which the main thread
+    // shares but never changes in place.
+    DerivedRows derived;
+    derived.showsHidden = showsHidden;
+    QList<PanelRow> &rows = derived.rows;
+    if (location.isDirectory()) {
+        rows.reserve(entries.size() + 1);
         rows.append(PanelRow::parent());
-        for (const DirectoryItem &entry : m_cachedEntries) {
-            if (m_showsHidden || !isHiddenName(entry.name))
+        for (const DirectoryItem &entry : entries) {
+            if (showsHidden || !isHiddenName(entry.name))
                 rows.append(PanelRow::fromEntry(entry));
+            else
+                derived.hiddenIDs.insert(entry.name);
         }
-    } else if (const SearchListing *listing = m_location.searchListing()) {
+    } else if (const SearchListing *listing = location.searchListing()) {
         rows.reserve(listing->hits.size() + 1);
         rows.append(PanelRow::parent());
         for (const SearchHit &hit : listing->hits) {
-            if (m_showsHidden || !isHiddenName(hit.name))
+            if (showsHidden || !isHiddenName(hit.name))
                 rows.append(PanelRow::fromHit(hit));
+            else
+                derived.hiddenIDs.insert(hit.id());
         }
     } else {
-        rows.reserve(m_volumes.size());
-        for (const VolumeItem &volume : m_volumes)
+        rows.reserve(volumes.size());
+        for (const VolumeItem &volume : volumes)
             rows.append(PanelRow::fromVolume(volume));
     }
     // A reload of an unchanged folder gives equal rows; the table then keeps its state.
-    if (rows == m_rows)
+    if (rows == shownRows) {
+        derived.matchesShownRows = true;
+        rows = QList<PanelRow>();
+    } else {
+        derived.rowIndex.reserve(rows.size());
+        // Backwards, so that of two rows with one id the first is found, as a search from the
+        // top would find it.
+        for (qsizetype i = rows.size() - 1; i >= 0; --i)
+            derived.rowIndex.insert(rows.at(i).id, i);
+    }
+    return derived;
+}
+
+QCoro::Task<FilePanelViewModel::DerivedRows>
+FilePanelViewModel::deriveRowsOnWorker(PanelLocation location, QList<DirectoryItem> entries,
+                                       QList<VolumeItem> volumes) const
+{
+    // Only values go to the worker: the model may be gone when it is done. The copy of the rows
+    // shown is dropped there, as the last one if the model let go of them meanwhile.
+    const int64_t shownRowsVersion = m_rowsVersion;
+    DerivedRows derived = co_await runOnWorker(
+        [location = std::move(location), entries = std::move(entries), volumes = std::move(volumes),
+         showsHidden = m_showsHidden, shownRows = m_rows]() mutable {
+            DerivedRows result = deriveRows(location, entries, volumes, showsHidden, shownRows);
+            shownRows = QList<PanelRow>();
+            return result;
+        });
+    derived.shownRowsVersion = shownRowsVersion;
+    co_return derived;
+}
+
+void FilePanelViewModel::updateRows()
+{
+    DerivedRows derived = deriveRows(m_location, m_cachedEntries, m_volumes, m_showsHidden, m_rows);
+    derived.shownRowsVersion = m_rowsVersion;
+    adoptRows(std::move(derived));
+}
+
+void FilePanelViewModel::adoptRows(DerivedRows derived)
+{
+    // Rows derived on the worker may be out of date by now.
+    const bool rowsStayed = derived.shownRowsVersion == m_rowsVersion;
+    if (derived.showsHidden != m_showsHidden || (derived.matchesShownRows && !rowsStayed)) {
+        updateRows();
         return;
-    m_rows = std::move(rows);
-    m_rowIndex.clear();
-    m_rowIndex.reserve(m_rows.size());
-    // Backwards, so that of two rows with one id the first is found, as a search from the top
-    // would find it.
-    for (qsizetype i = m_rows.size() - 1; i >= 0; --i)
-        m_rowIndex.insert(m_rows.at(i).id, i);
+    }
+    m_hiddenIDs = std::move(derived.hiddenIDs);
+    if (derived.matchesShownRows || (!rowsStayed && derived.rows == m_rows))
+        return;
+    m_rows = std::move(derived.rows);
+    m_rowIndex = std::move(derived.rowIndex);
+    ++m_rowsVersion;
     m_changes.markChanged(&FilePanelViewModel::rowsChanged);
+}
+
+FilePanelViewModel::RetiredListing FilePanelViewModel::retireListing() const
+{
+    return RetiredListing{.entries = m_cachedEntries,
+                          .rows = m_rows,
+                          .rowIndex = m_rowIndex,
+                          .hiddenIDs = m_hiddenIDs};
+}
+
+void FilePanelViewModel::release(RetiredListing listing)
+{
+    // Called once the views took the new rows, so that these references are the last ones.
+    if (isBigListing(listing.entries.size() + listing.rows.size()))
+        releaseOnWorker(std::move(listing));
+}
+
+bool FilePanelViewModel::isListed(const QString &id) const
+{
+    if (const std::optional<qsizetype> index = rowIndex(id))
+        return m_rows.at(*index).kind != PanelRow::Kind::parent;
+    return m_hiddenIDs.contains(id);
 }
 
 std::optional<qsizetype> FilePanelViewModel::rowIndex(const QString &id) const
@@ -202,15 +290,27 @@ QCoro::Task<> FilePanelViewModel::reload(CursorAnchor anchor,
         }
         if (self.isNull() || !refreshed || !isCurrentRequest(request, requestStop.token()))
             co_return;
-        applyRefreshedHits(std::move(*refreshed), anchor);
+        std::optional<DerivedRows> derived;
+        if (isBigListing(refreshed->size())) {
+            SearchListing refreshedListing = *listing;
+            refreshedListing.hits = *refreshed;
+            derived = co_await deriveRowsOnWorker(
+                PanelLocation::search(std::move(refreshedListing)), {}, {});
+            if (self.isNull() || !isCurrentRequest(request, requestStop.token())) {
+                releaseOnWorker(std::pair(std::move(*refreshed), std::move(*derived)));
+                co_return;
+            }
+        }
+        applyRefreshedHits(std::move(*refreshed), anchor, std::move(derived));
         co_return;
     }
 
     // Only an empty or unread listing gives way to the progress indicator; a navigation keeps
     // the old rows on screen until the new ones arrive.
     if (!isNavigation) {
-        const bool onlyParent = std::ranges::all_of(
-            m_rows, [](const PanelRow &row) { return row.kind == PanelRow::Kind::parent; });
+        const bool onlyParent = std::ranges::all_of(std::as_const(m_rows), [](const PanelRow &row) {
+            return row.kind == PanelRow::Kind::parent;
+        });
         if (onlyParent) {
             m_changes.assign(m_isLoading, true, &FilePanelViewModel::isLoadingChanged);
             m_changes.assign(m_errorMessage, std::optional<QString>(),
@@ -242,10 +342,19 @@ QCoro::Task<> FilePanelViewModel::reload(CursorAnchor anchor,
     }
     if (!isCurrentRequest(request, requestStop.token()))
         co_return;
-    if (failure)
+    if (failure) {
         applyFailure(localizedDescription(failure), target, anchor);
-    else
-        apply(std::move(*snapshot), target, anchor);
+        co_return;
+    }
+    std::optional<DerivedRows> derived;
+    if (isBigListing(snapshot->entries.size())) {
+        derived = co_await deriveRowsOnWorker(target, snapshot->entries, snapshot->volumes);
+        if (self.isNull() || !isCurrentRequest(request, requestStop.token())) {
+            releaseOnWorker(std::pair(std::move(*snapshot), std::move(*derived)));
+            co_return;
+        }
+    }
+    apply(std::move(*snapshot), target, anchor, std::move(derived));
 }
 
 bool FilePanelViewModel::isCurrentRequest(int64_t request, const std::stop_token &stop)
@@ -261,8 +370,9 @@ bool FilePanelViewModel::isCurrentRequest(int64_t request, const std::stop_token
 }
 
 void FilePanelViewModel::apply(ListingSnapshot snapshot, const PanelLocation &target,
-                               const CursorAnchor &anchor)
+                               const CursorAnchor &anchor, std::optional<DerivedRows> derived)
 {
+    RetiredListing retired = retireListing();
     const bool wasNavigating = m_pendingNavigation;
     m_pendingLocation.reset();
     m_pendingNavigation = false;
@@ -276,16 +386,21 @@ void FilePanelViewModel::apply(ListingSnapshot snapshot, const PanelLocation &ta
     m_changes.assign(m_errorMessage, std::move(snapshot.errorMessage),
                      &FilePanelViewModel::errorMessageChanged);
     m_changes.assign(m_isLoading, false, &FilePanelViewModel::isLoadingChanged);
-    updateRows();
+    if (derived)
+        adoptRows(std::move(*derived));
+    else
+        updateRows();
     pruneSelection();
     m_changes.assign(m_cursorID, cursor(anchor), &FilePanelViewModel::cursorIDChanged);
     announce();
+    release(std::move(retired));
 }
 
 void FilePanelViewModel::applyFailure(const QString &description, const PanelLocation &target,
                                       const CursorAnchor &anchor)
 {
     // Volumes and the current volume stay as the last load left them.
+    RetiredListing retired = retireListing();
     const bool clearsSelection = m_pendingNavigation || m_location != target;
     m_pendingLocation.reset();
     m_pendingNavigation = false;
@@ -300,42 +415,39 @@ void FilePanelViewModel::applyFailure(const QString &description, const PanelLoc
     pruneSelection();
     m_changes.assign(m_cursorID, cursor(anchor), &FilePanelViewModel::cursorIDChanged);
     announce();
+    release(std::move(retired));
 }
 
-void FilePanelViewModel::applyRefreshedHits(QList<SearchHit> hits, const CursorAnchor &anchor)
+void FilePanelViewModel::applyRefreshedHits(QList<SearchHit> hits, const CursorAnchor &anchor,
+                                            std::optional<DerivedRows> derived)
 {
     // The listing may have been replaced while the hits were read again; then they are stale.
     const SearchListing *listing = m_location.searchListing();
-    if (listing == nullptr)
+    if (listing == nullptr) {
+        if (derived)
+            releaseOnWorker(std::pair(std::move(hits), std::move(*derived)));
         return;
+    }
+    RetiredListing retired = retireListing();
     SearchListing refreshed = *listing;
     refreshed.hits = std::move(hits);
     m_changes.assign(m_location, PanelLocation::search(std::move(refreshed)),
                      &FilePanelViewModel::locationChanged);
-    updateRows();
+    if (derived)
+        adoptRows(std::move(*derived));
+    else
+        updateRows();
     pruneSelection();
     m_changes.assign(m_cursorID, cursor(anchor), &FilePanelViewModel::cursorIDChanged);
     announce();
+    release(std::move(retired));
 }
 
 void FilePanelViewModel::pruneSelection()
 {
-    // The whole listing counts, hidden entries included, so a mark survives hiding.
-    QSet<QString> valid;
-    if (m_location.isDirectory()) {
-        valid.reserve(m_cachedEntries.size());
-        for (const DirectoryItem &entry : m_cachedEntries)
-            valid.insert(entry.name);
-    } else if (const SearchListing *listing = m_location.searchListing()) {
-        valid.reserve(listing->hits.size());
-        for (const SearchHit &hit : listing->hits)
-            valid.insert(hit.id());
-    } else {
-        valid.reserve(m_volumes.size());
-        for (const VolumeItem &volume : m_volumes)
-            valid.insert(volume.id);
-    }
-    m_selectedIDs.intersect(valid);
+    // The whole listing counts, hidden entries included, so a mark survives hiding. Over the
+    // marks, not the listing: a big folder usually has few marked.
+    m_selectedIDs.removeIf([this](const QString &id) { return !isListed(id); });
     m_changes.markChanged(&FilePanelViewModel::selectedIDsChanged);
 }
 
@@ -353,7 +465,7 @@ std::optional<QString> FilePanelViewModel::cursor(const CursorAnchor &anchor) co
     case CursorAnchor::Case::preferred:
         return hasRow(anchor.name()) ? anchor.name() : keptCursor();
     case CursorAnchor::Case::besideRemoval:
-        return cursorBesideRemoval(anchor.previousIDs(), anchor.previousCursor(), m_rows);
+        return cursorBesideRemoval(anchor.previousIDs(), anchor.previousCursor());
     case CursorAnchor::Case::keep:
         return keptCursor();
     case CursorAnchor::Case::top:
@@ -364,31 +476,27 @@ std::optional<QString> FilePanelViewModel::cursor(const CursorAnchor &anchor) co
 
 std::optional<QString>
 FilePanelViewModel::cursorBesideRemoval(const QList<QString> &previousIDs,
-                                        const std::optional<QString> &previousCursor,
-                                        const QList<PanelRow> &visibleRows)
+                                        const std::optional<QString> &previousCursor) const
 {
     if (previousCursor) {
-        QSet<QString> visible;
-        visible.reserve(visibleRows.size());
-        for (const PanelRow &row : visibleRows)
-            visible.insert(row.id);
-        if (visible.contains(*previousCursor))
+        const auto visible = [this](const QString &id) { return m_rowIndex.contains(id); };
+        if (visible(*previousCursor))
             return previousCursor;
         const qsizetype position = previousIDs.indexOf(*previousCursor);
         if (position >= 0) {
             // Prefer the first survivor below the removed rows, then the nearest one above,
             // which may be the ".." row.
             for (qsizetype i = position + 1; i < previousIDs.size(); ++i) {
-                if (visible.contains(previousIDs[i]))
+                if (visible(previousIDs[i]))
                     return previousIDs[i];
             }
             for (qsizetype i = position - 1; i >= 0; --i) {
-                if (visible.contains(previousIDs[i]))
+                if (visible(previousIDs[i]))
                     return previousIDs[i];
             }
         }
     }
-    return fallbackCursor(visibleRows);
+    return fallbackCursor(m_rows);
 }
 
 void FilePanelViewModel::moveCursorDown()

@@ -38,7 +38,9 @@ class DiskSpaceModel;
 // hidden-files toggle, and every in-place change of the marks (pruning after a load, a rename,
 // the selection commands). The rows are kept with an index by id and rebuilt only where they
 // can change (a load, search results, a rename, the hidden-files switch); rowsChanged is
-// announced before cursorIDChanged, so the cursor is always placed in the new rows.
+// announced before cursorIDChanged, so the cursor is always placed in the new rows. The rows of
+// a big listing are derived on the worker pool, and a replaced big listing is freed there, so
+// that a load costs the main thread no work per entry.
 //
 // The disk is read only through reload(). Each request takes the next generation number and
 // only the newest one's result is applied, so a later navigation always wins; a navigation's
@@ -257,21 +259,63 @@ private:
         int64_t bytes = 0;
     };
     enum class Mark { added, removed };
+    // The rows of one listing with their index, derived from the listing's items and the
+    // hidden-files switch, and compared with the rows shown when the derivation started. Holds
+    // nothing of the rows shown, so that the last reference to them is never dropped with it.
+    struct DerivedRows
+    {
+        QList<PanelRow> rows;
+        QHash<QString, qsizetype> rowIndex;
+        // The ids of the listing's items that the rows leave out (hidden names).
+        QSet<QString> hiddenIDs;
+        bool showsHidden = false;
+        // The rowsVersion of the rows compared with.
+        int64_t shownRowsVersion = 0;
+        // The rows equal the ones compared with; rows and rowIndex are then left empty.
+        bool matchesShownRows = false;
+    };
+    // What a listing replaces: held until the views let go of it, then freed on the worker when
+    // it is big.
+    struct RetiredListing
+    {
+        QList<DirectoryItem> entries;
+        QList<PanelRow> rows;
+        QHash<QString, qsizetype> rowIndex;
+        QSet<QString> hiddenIDs;
+    };
 
     [[nodiscard]] bool isCurrentRequest(int64_t request, const std::stop_token &stop);
-    void apply(ListingSnapshot snapshot, const PanelLocation &target, const CursorAnchor &anchor);
+    void apply(ListingSnapshot snapshot, const PanelLocation &target, const CursorAnchor &anchor,
+               std::optional<DerivedRows> derived);
     void applyFailure(const QString &description, const PanelLocation &target,
                       const CursorAnchor &anchor);
-    void applyRefreshedHits(QList<SearchHit> hits, const CursorAnchor &anchor);
+    void applyRefreshedHits(QList<SearchHit> hits, const CursorAnchor &anchor,
+                            std::optional<DerivedRows> derived);
+    // Whether a listing of that many items has its rows derived and freed on the worker.
+    [[nodiscard]] static bool isBigListing(qsizetype items);
+    [[nodiscard]] static DerivedRows deriveRows(const PanelLocation &location,
+                                                const QList<DirectoryItem> &entries,
+                                                const QList<VolumeItem> &volumes, bool showsHidden,
+                                                const QList<PanelRow> &shownRows);
+    // Derives the rows of a listing on the worker, compared with the rows shown now.
+    [[nodiscard]] QCoro::Task<DerivedRows> deriveRowsOnWorker(PanelLocation location,
+                                                              QList<DirectoryItem> entries,
+                                                              QList<VolumeItem> volumes) const;
     // Derives the rows again from the location, the entries, the volumes and the hidden-files
     // switch; marks rowsChanged when they differ.
     void updateRows();
+    // Takes rows derived from the model's current listing; ones derived for another state of
+    // the switch or against rows no longer shown are derived again.
+    void adoptRows(DerivedRows derived);
+    [[nodiscard]] RetiredListing retireListing() const;
+    static void release(RetiredListing listing);
+    // Whether the id is an item of the listing, shown or hidden.
+    [[nodiscard]] bool isListed(const QString &id) const;
     void pruneSelection();
     [[nodiscard]] std::optional<QString> cursor(const CursorAnchor &anchor) const;
-    [[nodiscard]] static std::optional<QString>
+    [[nodiscard]] std::optional<QString>
     cursorBesideRemoval(const QList<QString> &previousIDs,
-                        const std::optional<QString> &previousCursor,
-                        const QList<PanelRow> &visibleRows);
+                        const std::optional<QString> &previousCursor) const;
     void moveCursorDown();
 
     [[nodiscard]] bool isVolumeRoot() const;
@@ -310,6 +354,9 @@ private:
     QList<DirectoryItem> m_cachedEntries;
     QList<PanelRow> m_rows;
     QHash<QString, qsizetype> m_rowIndex;
+    QSet<QString> m_hiddenIDs;
+    // Counts the assignments of m_rows.
+    int64_t m_rowsVersion = 0;
     // Counted when first asked for after a change of the marks or the rows.
     mutable std::optional<SelectionTotals> m_selectionTotals;
     // The unannounced change of the marks is already counted into m_selectionTotals.

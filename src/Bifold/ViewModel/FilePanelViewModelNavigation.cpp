@@ -146,6 +146,7 @@ bool FilePanelViewModel::showsEmptyFolder() const
 
 void FilePanelViewModel::showHiddenButtonTapped()
 {
+    RetiredListing retired = retireListing();
     m_showsHidden = !m_showsHidden;
     m_changes.markChanged(&FilePanelViewModel::showsHiddenChanged);
     updateRows();
@@ -154,10 +155,12 @@ void FilePanelViewModel::showHiddenButtonTapped()
         m_changes.assign(m_cursorID, cursor(CursorAnchor::top()),
                          &FilePanelViewModel::cursorIDChanged);
     announce();
+    release(std::move(retired));
 }
 
 void FilePanelViewModel::showSearchResults(QString pattern, QList<SearchHit> hits)
 {
+    RetiredListing retired = retireListing();
     m_diskSpace.reset();
     m_changes.markChanged(&FilePanelViewModel::diskSpaceChanged);
     if (const FileURL *folder = m_location.directoryURL()) {
@@ -180,6 +183,7 @@ void FilePanelViewModel::showSearchResults(QString pattern, QList<SearchHit> hit
                          &FilePanelViewModel::cursorIDChanged);
     }
     announce();
+    release(std::move(retired));
 }
 
 void FilePanelViewModel::retargetRename(const FileURL &item, const QString &name)

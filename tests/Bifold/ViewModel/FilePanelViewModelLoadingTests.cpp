@@ -344,6 +344,128 @@ TEST(FilePanelLoading, RowsAreAnnouncedWhenTheyChangeAndBeforeTheCursorMovesInto
     EXPECT_EQ(f.panel->rowIndex(u"/f/z"_s), std::nullopt);
 }
 
+TEST(FilePanelLoading, ABigListingKeepsTheRulesOfASmallOne)
+{
+    // Big enough to have its rows derived, and the rows it replaces freed, off the main thread.
+    constexpr int count = 5000;
+    const auto name = [](int i) { return u"f%1"_s.arg(i, 4, 10, QChar(u'0')); };
+    // The entries in the order the disk gives them, ".hidden" among them; `removed` left out.
+    const auto bigListing = [&](int removed) {
+        QList<DirectoryItem> items;
+        for (int i = 0; i < count; ++i) {
+            if (i == 10)
+                items.append(entry(".hidden"));
+            if (i != removed)
+                items.append(DirectoryItem{.name = name(i),
+                                           .isDirectory = false,
+                                           .isSymlink = false,
+                                           .size = i,
+                                           .modified = std::nullopt});
+        }
+        return snapshot(items);
+    };
+    const auto expectedRows = [&](int removed, bool showsHidden) {
+        QStringList ids{u".."_s};
+        for (int i = 0; i < count; ++i) {
+            if (i == 10 && showsHidden)
+                ids.append(u".hidden"_s);
+            if (i != removed)
+                ids.append(name(i));
+        }
+        return ids;
+    };
+    QList<SearchHit> hits;
+    for (int i = 0; i < count; ++i)
+        hits.append(searchHit(QByteArray("/f/h" + QByteArray::number(i)).constData()));
+
+    PanelFixture f;
+    QStringList announced;
+    QObject::connect(f.panel.get(), &FilePanelViewModel::rowsChanged, f.panel.get(),
+                     [&] { announced.append(u"rows"_s); });
+    QObject::connect(f.panel.get(), &FilePanelViewModel::cursorIDChanged, f.panel.get(),
+                     [&] { announced.append(u"cursor"_s); });
+    struct Step
+    {
+        const char *name;
+        std::function<void()> run;
+        QStringList expectedRows;
+        QStringList expectedAnnouncements;
+        std::optional<QString> expectedCursor;
+        QStringList expectedMarks;
+    };
+    const Step steps[] = {
+        {"the listing is applied",
+         [&] { f.show(folder("/f"), bigListing(-1)); },
+         expectedRows(-1, false),
+         {u"rows"_s, u"cursor"_s},
+         name(0),
+         {}},
+        {"the same listing again",
+         [&] {
+             f.panel->setCursorID(name(100));
+             f.panel->setSelectedIDs({u".hidden"_s, name(7), name(100), u"gone"_s});
+             announced.clear();
+             await(f.panel->reload(Anchor::keep()));
+         },
+         expectedRows(-1, false),
+         {},
+         name(100),
+         {u".hidden"_s, name(7), name(100)}},
+        {"the cursor's entry is removed",
+         [&] {
+             f.disk.setListing(folder("/f"), bigListing(100));
+             await(f.panel->refreshAfterRemoval());
+         },
+         expectedRows(100, false),
+         {u"rows"_s, u"cursor"_s},
+         name(101),
+         {u".hidden"_s, name(7)}},
+        {"hidden files are shown",
+         [&] { f.panel->showHiddenButtonTapped(); },
+         expectedRows(100, true),
+         {u"rows"_s},
+         name(101),
+         {u".hidden"_s, name(7)}},
+        {"the listing is read again with hidden files shown",
+         [&] { await(f.panel->reload(Anchor::keep())); },
+         expectedRows(100, true),
+         {},
+         name(101),
+         {u".hidden"_s, name(7)}},
+        {"search hits are refreshed",
+         [&] {
+             f.panel->showSearchResults(u"*"_s, hits);
+             f.panel->setSelectedIDs({u"/f/h1"_s, u"/f/h2"_s});
+             f.disk.setRefreshRule([](const SearchHit &hit) { return hit.name != u"h1"; });
+             announced.clear();
+             await(f.panel->reload(Anchor::keep()));
+         },
+         [&] {
+             QStringList ids{u".."_s};
+             for (const SearchHit &hit : hits) {
+                 if (hit.name != u"h1")
+                     ids.append(hit.id());
+             }
+             return ids;
+         }(),
+         {u"rows"_s},
+         u"/f/h0"_s,
+         {u"/f/h2"_s}},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        announced.clear();
+        step.run();
+        EXPECT_EQ(rowIDs(*f.panel), step.expectedRows);
+        EXPECT_EQ(announced, step.expectedAnnouncements);
+        EXPECT_EQ(f.panel->cursorID(), step.expectedCursor);
+        EXPECT_EQ(sorted(f.panel->selectedIDs()), step.expectedMarks);
+        for (qsizetype i = 0; i < f.panel->rows().size(); ++i)
+            ASSERT_EQ(f.panel->rowIndex(f.panel->rows().at(i).id), i);
+    }
+    EXPECT_EQ(f.panel->rowIndex(u"/f/h1"_s), std::nullopt);
+}
+
 TEST(FilePanelLoading, AnchorsPlaceTheCursorWithTheirFallbacks)
 {
     struct Case
