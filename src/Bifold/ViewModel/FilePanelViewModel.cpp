@@ -217,7 +217,8 @@ void FilePanelViewModel::updateRows()
 
 void FilePanelViewModel::adoptRows(DerivedRows derived)
 {
-    // Rows derived on the worker may be out of date by now.
+    // Rows derived on the worker may be out of date by now: the hidden-files switch may have
+    // been flipped, or the rows replaced (search results, a rename), while they were made.
     const bool rowsStayed = derived.shownRowsVersion == m_rowsVersion;
     if (derived.showsHidden != m_showsHidden || (derived.matchesShownRows && !rowsStayed)) {
         updateRows();

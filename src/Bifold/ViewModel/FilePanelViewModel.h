@@ -38,9 +38,9 @@ class DiskSpaceModel;
 // hidden-files toggle, and every in-place change of the marks (pruning after a load, a rename,
 // the selection commands). The rows are kept with an index by id and rebuilt only where they
 // can change (a load, search results, a rename, the hidden-files switch); rowsChanged is
-// announced before cursorIDChanged, so the cursor is always placed in the new rows. The rows of
-// a big listing are derived on the worker pool, and a replaced big listing is freed there, so
-// that a load costs the main thread no work per entry.
+// announced before cursorIDChanged, so the cursor is always placed in the new rows. A load of a
+// big listing derives its rows on the worker pool, and a replaced big listing is freed there, so
+// that taking one in does not stall the window.
 //
 // The disk is read only through reload(). Each request takes the next generation number and
 // only the newest one's result is applied, so a later navigation always wins; a navigation's
