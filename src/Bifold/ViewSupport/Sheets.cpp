@@ -1,6 +1,9 @@
 #include "Sheets.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QPointer>
+#include <QTimer>
 
 namespace Bifold {
 
@@ -13,6 +16,17 @@ void openSheet(QDialog *sheet)
     // open() makes the dialog window-modal itself; saying it here keeps a later show() from
     // turning a reused dialog application-modal.
     sheet->setWindowModality(Qt::WindowModal);
+
+    // The window takes the keyboard back once the sheet is gone: without a window manager
+    // nothing else would give it back. Not when the sheet's answer opened another one.
+    QObject::connect(sheet, &QDialog::finished, sheet->parentWidget()->window(),
+                     [window = QPointer<QWidget>(sheet->parentWidget()->window())] {
+                         QTimer::singleShot(0, window, [window] {
+                             const QWidget *modal = QApplication::activeModalWidget();
+                             if (window && window->isVisible() && (!modal || modal == window))
+                                 window->activateWindow();
+                         });
+                     });
     sheet->open();
 }
 

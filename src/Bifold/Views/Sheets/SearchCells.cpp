@@ -1,10 +1,7 @@
 #include "SearchCells.h"
 
 #include "Bifold/Support/ByteCountFormatter.h"
-
-#include <QLocale>
-
-using namespace Qt::StringLiterals;
+#include "Bifold/Support/DateFormatter.h"
 
 namespace Bifold {
 
@@ -15,12 +12,8 @@ QString sizeCell(const std::optional<int64_t> &size)
 
 QString dateCell(const std::optional<Timestamp> &modified)
 {
-    if (!modified)
-        return {};
-    const QDateTime local = toQDateTime(*modified).toLocalTime();
-    const QLocale locale;
-    return locale.toString(local.date(), u"d MMM yyyy"_s) + u", "_s +
-           locale.toString(local.time(), QLocale::ShortFormat);
+    // As the panels show modification dates.
+    return modified ? formatAbbreviatedDate(toQDateTime(*modified)) : QString();
 }
 
 } // namespace Bifold

@@ -5,6 +5,7 @@
 #include "Spotlight/SpotlightViewModel.h"
 #include "Spotlight/Views/SpotlightView.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -90,6 +91,10 @@ void SpotlightOverlayBinder::update()
         // handler has returned.
         SpotlightOverlay *overlay = m_overlay;
         m_overlay = nullptr;
+        // Hiding the focused launcher would hand the focus to the next widget in the window's
+        // chain, which may be the inactive panel; the window gives it to the active one.
+        if (QWidget *focus = QApplication::focusWidget(); focus && overlay->isAncestorOf(focus))
+            focus->clearFocus();
         overlay->hide();
         overlay->deleteLater();
     }

@@ -36,7 +36,10 @@ private:
 
 PaneSplitter::PaneSplitter(QWidget *parent)
     : QSplitter(Qt::Horizontal, parent)
-{}
+{
+    // A pane dragged shut would hide a focused table.
+    setChildrenCollapsible(false);
+}
 
 std::optional<std::pair<int, int>> PaneSplitter::equalizedWidths(int width, int handleWidth)
 {
