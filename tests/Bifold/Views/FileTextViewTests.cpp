@@ -29,23 +29,23 @@ protected:
     // Opens the editor on a file with this exact text and returns the sheet.
     FileTextView *open(const QString &text, const QString &name = u"notes.txt"_s)
     {
-        window->setFileText(std::make_shared<FileTextViewModel>(
+        m_window->setFileText(std::make_shared<FileTextViewModel>(
             fileURL("/home/u/").appending(name), FileTextMode::edit, FileTextContents{text, false},
-            disk.client()));
+            m_disk.client()));
         return shown<FileTextView>();
     }
 
     [[nodiscard]] QStringList writtenTexts() const
     {
         QStringList texts;
-        for (const auto &call : disk.calls(Operation::writeText))
+        for (const auto &call : m_disk.calls(Operation::writeText))
             texts.append(call.text);
         return texts;
     }
 
     void waitForSaveToEnd()
     {
-        FileTextViewModel *text = window->fileText().get();
+        FileTextViewModel *text = m_window->fileText().get();
         if (!text)
             return;
         QSignalSpy saving(text, &FileTextViewModel::isSavingChanged);
@@ -80,7 +80,7 @@ TEST_F(EditorTest, UntouchedBytesStayAsTheFileHasThem)
         SetUp();
         FileTextView *sheet = open(test.text);
         ASSERT_NE(sheet, nullptr);
-        FileTextViewModel *model = window->fileText().get();
+        FileTextViewModel *model = m_window->fileText().get();
         EXPECT_EQ(model->text(), test.text) << "opening changes nothing";
         EXPECT_FALSE(sheet->saveButton()->isEnabled());
 
@@ -95,7 +95,7 @@ TEST_F(EditorTest, UntouchedBytesStayAsTheFileHasThem)
 
         // Closing an untouched file writes nothing.
         QTest::keyClick(handle, Qt::Key_Escape);
-        EXPECT_EQ(window->fileText(), nullptr);
+        EXPECT_EQ(m_window->fileText(), nullptr);
         EXPECT_TRUE(writtenTexts().isEmpty());
         deleteClosed();
 
@@ -133,10 +133,10 @@ TEST_F(EditorTest, ANewLineIsTheFilesFirstLineEnding)
         cursor.setPosition(test.position);
         sheet->editor()->setTextCursor(cursor);
         QTest::keyClick(sheet->windowHandle(), Qt::Key_Return);
-        EXPECT_EQ(window->fileText()->text(), test.written);
+        EXPECT_EQ(m_window->fileText()->text(), test.written);
         // Deleting a break of the file removes it whole.
         QTest::keyClick(sheet->windowHandle(), Qt::Key_Backspace);
-        EXPECT_EQ(window->fileText()->text(), test.text);
+        EXPECT_EQ(m_window->fileText()->text(), test.text);
     }
 }
 
@@ -160,19 +160,19 @@ TEST_F(EditorTest, CloseWithEditsAsksAndEachAnswerDoesItsPart)
     EXPECT_EQ(buttonTexts(*question), (QStringList{u"Cancel"_s, u"Don't Save"_s, u"Save"_s}));
     expectPlainLabels(*question);
     QTest::keyClick(question->windowHandle(), Qt::Key_Escape);
-    EXPECT_FALSE(window->fileText()->isClosePromptPresented());
-    EXPECT_EQ(window->fileText()->text(), u"text!"_s);
+    EXPECT_FALSE(m_window->fileText()->isClosePromptPresented());
+    EXPECT_EQ(m_window->fileText()->text(), u"text!"_s);
     deleteClosed();
 
     // A failed save keeps the sheet and shows why; OK clears it.
-    disk.setFailure(Operation::writeText,
-                    std::make_exception_ptr(DiskActionError(u"Disk full."_s)));
+    m_disk.setFailure(Operation::writeText,
+                      std::make_exception_ptr(DiskActionError(u"Disk full."_s)));
     sheet->closeButton()->click();
     question = sheet->findChild<QMessageBox *>();
     ASSERT_NE(question, nullptr);
     QTest::keyClick(question->windowHandle(), Qt::Key_Return);
     waitForSaveToEnd();
-    ASSERT_NE(window->fileText(), nullptr);
+    ASSERT_NE(m_window->fileText(), nullptr);
     deleteClosed();
     auto *failure = shown<QMessageBox>();
     ASSERT_NE(failure, nullptr);
@@ -180,18 +180,18 @@ TEST_F(EditorTest, CloseWithEditsAsksAndEachAnswerDoesItsPart)
     EXPECT_EQ(failure->text(), u"Save failed"_s);
     EXPECT_EQ(failure->informativeText(), u"Disk full."_s);
     QTest::keyClick(failure->windowHandle(), Qt::Key_Return);
-    EXPECT_FALSE(window->fileText()->failure());
+    EXPECT_FALSE(m_window->fileText()->failure());
     EXPECT_TRUE(sheet->saveButton()->isEnabled());
     deleteClosed();
 
     // Don't Save closes without writing.
-    disk.setFailure(Operation::writeText, nullptr);
+    m_disk.setFailure(Operation::writeText, nullptr);
     const qsizetype writes = writtenTexts().size();
     sheet->close(); // the window manager's close acts as "Close"
     question = shown<QMessageBox>();
     ASSERT_NE(question, nullptr);
     button(*question, u"Don't Save"_s)->click();
-    EXPECT_EQ(window->fileText(), nullptr);
+    EXPECT_EQ(m_window->fileText(), nullptr);
     EXPECT_EQ(writtenTexts().size(), writes);
 }
 
@@ -204,8 +204,8 @@ TEST_F(EditorTest, SaveInTheQuestionWritesAndCloses)
     auto *question = shown<QMessageBox>();
     ASSERT_NE(question, nullptr);
     QTest::keyClick(question->windowHandle(), Qt::Key_Return);
-    QSignalSpy closed(window.get(), &VarnelViewModel::fileTextChanged);
-    while (window->fileText())
+    QSignalSpy closed(m_window.get(), &VarnelViewModel::fileTextChanged);
+    while (m_window->fileText())
         ASSERT_TRUE(closed.wait());
     EXPECT_EQ(writtenTexts(), QStringList{u"atext"_s});
 }
@@ -214,18 +214,18 @@ TEST_F(EditorTest, SaveIsDisabledWhileASaveRuns)
 {
     FileTextView *sheet = open(u"text"_s);
     ASSERT_NE(sheet, nullptr);
-    disk.hold(Operation::writeText, true);
+    m_disk.hold(Operation::writeText, true);
     QTest::keyClick(sheet->windowHandle(), Qt::Key_A);
     sheet->saveButton()->click();
-    ASSERT_EQ(disk.heldCount(), 1);
+    ASSERT_EQ(m_disk.heldCount(), 1);
     EXPECT_FALSE(sheet->saveButton()->isEnabled());
     // Typed while the write runs: still unsaved afterwards.
     QTest::keyClick(sheet->windowHandle(), Qt::Key_B);
     EXPECT_FALSE(sheet->saveButton()->isEnabled());
-    disk.release(0);
+    m_disk.release(0);
     waitForSaveToEnd();
     EXPECT_TRUE(sheet->saveButton()->isEnabled());
-    EXPECT_EQ(window->fileText()->savedText(), u"atext"_s);
+    EXPECT_EQ(m_window->fileText()->savedText(), u"atext"_s);
 }
 
 TEST(EditorTextMap, ReportedChangesThatChangeNothingLeaveTheText)
