@@ -2,6 +2,7 @@
 
 #include "Bifold/Views/BifoldBundle.h"
 #include "Bifold/Views/BifoldCommands.h"
+#include "Bifold/Views/VarnelView.h"
 #include "Help/Help.h"
 #include "MainWindow.h"
 
@@ -30,12 +31,6 @@ QIcon applicationIcon()
     return icon;
 }
 
-QWidget *makePlaceholderContent()
-{
-    // FIXME: the window's panels go here once their view exists.
-    return new QWidget;
-}
-
 } // namespace
 
 void BifoldApp::describeApplication()
@@ -55,11 +50,11 @@ BifoldApp::BifoldApp(Options options)
                              : std::function<QList<HelpSection>()>(Help::sections))
 {
     if (!m_options.makeContent)
-        m_options.makeContent = makePlaceholderContent;
+        m_options.makeContent = [] { return new VarnelView; };
     if (!m_options.quit)
         m_options.quit = [] { QCoreApplication::exit(0); };
-    // The auxiliary windows and the start-failure alert count as windows for Qt; the program
-    // ends when its last main window closes, which the list below tells.
+    // Qt would also wait for the auxiliary windows; the program ends instead when its last
+    // main window closes (mainWindowClosed).
     QGuiApplication::setQuitOnLastWindowClosed(false);
 }
 
