@@ -619,9 +619,11 @@ TEST(CopyEngine, AReplaceWhereTheHiddenNameDoesNotFitFailsAtOnce)
             ASSERT_EQ(mkdir(deep.constData(), 0755), 0) << deep.size();
         }
         const QByteArray old = deep + "/x";
-        const std::unique_ptr<FILE, int (*)(FILE *)> file(fopen(old.constData(), "wb"), fclose);
-        ASSERT_NE(file, nullptr);
-        fputs("old", file.get());
+        {
+            const std::unique_ptr<FILE, int (*)(FILE *)> file(fopen(old.constData(), "wb"), fclose);
+            ASSERT_NE(file, nullptr);
+            fputs("old", file.get());
+        }
 
         SessionFixture f;
         const FileURL destination =
