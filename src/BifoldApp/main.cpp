@@ -1,12 +1,24 @@
-#include <QCoreApplication>
+#include "Bifold/ViewModel/DatabaseBootstrap.h"
+#include "Bifold/Views/Window/StartFailureAlert.h"
+#include "BifoldApp.h"
 
-#include <cstdio>
+#include <QApplication>
 
-int main()
+int main(int argc, char **argv)
 {
     // The HTML preview's browser shares OpenGL contexts with the windows; this must be set
     // before the application object is made.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    std::puts("Bifold: the main window is not built yet; run `make test` to exercise what is.");
-    return 0;
+    const QApplication application(argc, argv);
+    Bifold::BifoldApp::describeApplication();
+
+    // Without its database the program cannot run: the alert says why, and its closing ends
+    // the process with the status 1.
+    if (const std::optional<QString> failure = Bifold::prepareBifold()) {
+        Bifold::showStartFailure(*failure);
+        return QApplication::exec();
+    }
+    Bifold::BifoldApp bifold;
+    bifold.newWindow();
+    return QApplication::exec();
 }

@@ -58,6 +58,9 @@ VarnelView::~VarnelView()
 {
     // The monitor reports a released Shift as the window goes; nothing may hear it now.
     delete m_keyMonitor;
+    // Nor the focus and model changes the teardown brings: the panels are half gone by then.
+    disconnect(qApp, nullptr, this, nullptr);
+    disconnect(m_model.get(), nullptr, this, nullptr);
     m_lifetime.request_stop();
     // The panels, bar, sheets and their binders all reach into the model: they go before it.
     const QObjectList children = this->children();

@@ -141,11 +141,16 @@ TEST(KeyboardShortcutsView, ShowsEverySectionInOrderAsPlainSelectableText)
                                   QStringLiteral("Empty"), QStringLiteral("Viewer"),
                                   QStringLiteral("F3"), QStringLiteral("View")}));
     const auto labels = view.widget()->findChildren<QLabel *>();
-    // Keys and summaries share each row; a long summary wraps instead of widening the view.
-    EXPECT_EQ(labels[1]->y(), labels[2]->y());
+    // Keys and summaries share each row, on one baseline (their fonts differ); a long summary
+    // wraps instead of widening the view.
+    const auto baseline = [](const QLabel *label) {
+        return label->y() + label->contentsRect().top() + QFontMetrics(label->font()).ascent();
+    };
+    EXPECT_NEAR(baseline(labels[1]), baseline(labels[2]), 1);
     EXPECT_GT(labels[4]->height(), labels[3]->height());
     EXPECT_LE(view.widget()->width(), view.viewport()->width());
-    EXPECT_TRUE(labels[1]->font().fixedPitch() || QFontInfo(labels[1]->font()).fixedPitch());
+    const QFontMetrics keyMetrics(labels[1]->font());
+    EXPECT_EQ(keyMetrics.horizontalAdvance(u'i'), keyMetrics.horizontalAdvance(u'W'));
 
     const KeyboardShortcutsView empty({});
     EXPECT_TRUE(empty.widget()->findChildren<QLabel *>().isEmpty());

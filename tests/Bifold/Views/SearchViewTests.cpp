@@ -86,8 +86,9 @@ protected:
     void waitUntilStopped()
     {
         QSignalSpy searching(model.get(), &SearchViewModel::isSearchingChanged);
+        // Generous: a run of 100,000 hits checked by the model tester is slow under sanitizers.
         while (model->isSearching())
-            ASSERT_TRUE(searching.wait());
+            ASSERT_TRUE(searching.wait(60'000));
     }
 
     ScopedDependencies m_dependencies{Dependencies::test()};
