@@ -49,7 +49,7 @@ public:
     {}
 
 protected:
-    QMimeData *createMimeDataFromSelection() const override
+    [[nodiscard]] QMimeData *createMimeDataFromSelection() const override
     {
         const QTextCursor cursor = textCursor();
         auto *data = new QMimeData;
