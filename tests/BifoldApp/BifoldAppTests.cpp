@@ -2,6 +2,7 @@
 
 #include "Bifold/ViewSupport/Sheets.h"
 #include "Bifold/Views/BifoldCommands.h"
+#include "MenuCommands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,22 +18,12 @@
 namespace Bifold {
 namespace {
 
+using Testing::menuCommand;
+
 // Runs the deletions that closed windows asked for.
 void settleDeletions()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-// The action of a main window's menu with the title, null when there is none.
-QAction *menuCommand(const QMainWindow *window, const QString &title)
-{
-    for (QAction *menu : window->menuBar()->actions()) {
-        for (QAction *action : menu->menu()->actions()) {
-            if (action->text() == title)
-                return action;
-        }
-    }
-    return nullptr;
 }
 
 // A window alert opened as the window content's sheet, as the window's own alerts are.

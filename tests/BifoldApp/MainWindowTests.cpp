@@ -8,6 +8,7 @@
 #include "Bifold/Views/VarnelView.h"
 #include "Bifold/Views/Window/VarnelKeyMonitor.h"
 #include "BifoldApp/BifoldApp.h"
+#include "MenuCommands.h"
 #include "Settings/AppIconClient.h"
 #include "TestSupport/Coroutines.h"
 #include "TestSupport/TestEnvironment.h"
@@ -33,6 +34,8 @@ using namespace Qt::StringLiterals;
 
 namespace Bifold {
 namespace {
+
+using Testing::menuCommand;
 
 using Anchor = FilePanelViewModel::CursorAnchor;
 
@@ -60,17 +63,6 @@ QList<QDialog *> shownSheets(const QWidget *window)
             shown.append(dialog);
     }
     return shown;
-}
-
-QAction *menuCommand(const QMainWindow *window, const QString &title)
-{
-    for (QAction *menu : window->menuBar()->actions()) {
-        for (QAction *action : menu->menu()->actions()) {
-            if (action->text() == title)
-                return action;
-        }
-    }
-    return nullptr;
 }
 
 // Real main windows over the test home folder and its files, sharing the database that
