@@ -296,10 +296,10 @@ TEST_F(LongLineEditorTest, ALongLineIsShownCutAndWrittenWhole)
     FileTextView *sheet = open(text);
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(blockLengths(*sheet), (std::vector<int>{4096, 4096, 1808, 3}));
-    EXPECT_EQ(window->fileText()->text(), text);
+    EXPECT_EQ(m_window->fileText()->text(), text);
     EXPECT_FALSE(sheet->saveButton()->isEnabled());
     QTest::keyClick(sheet->windowHandle(), Qt::Key_Escape);
-    EXPECT_EQ(window->fileText(), nullptr);
+    EXPECT_EQ(m_window->fileText(), nullptr);
     EXPECT_TRUE(writtenTexts().isEmpty());
     deleteClosed();
 
@@ -324,28 +324,28 @@ TEST_F(LongLineEditorTest, RemovingADisplayBreakRemovesNoText)
     putCursor(*sheet, cut + 1);
     QTest::keyClick(handle, Qt::Key_Backspace);
     EXPECT_EQ(blockLengths(*sheet), std::vector<int>{5000});
-    EXPECT_EQ(window->fileText()->text(), text);
+    EXPECT_EQ(m_window->fileText()->text(), text);
     EXPECT_FALSE(sheet->saveButton()->isEnabled());
     // Undo brings the display break back, still no part of the text.
     QTest::keyClick(handle, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(blockLengths(*sheet), (std::vector<int>{4096, 904}));
-    EXPECT_EQ(window->fileText()->text(), text);
+    EXPECT_EQ(m_window->fileText()->text(), text);
     EXPECT_FALSE(sheet->saveButton()->isEnabled());
 
     // Delete at the end of the first display line.
     putCursor(*sheet, cut);
     QTest::keyClick(handle, Qt::Key_Delete);
     EXPECT_EQ(blockLengths(*sheet), std::vector<int>{5000});
-    EXPECT_EQ(window->fileText()->text(), text);
+    EXPECT_EQ(m_window->fileText()->text(), text);
 
     // Everything deleted and the deletion undone.
     QTest::keyClick(handle, Qt::Key_Z, Qt::ControlModifier);
     QTest::keyClick(handle, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(handle, Qt::Key_Delete);
-    EXPECT_EQ(window->fileText()->text(), QString());
+    EXPECT_EQ(m_window->fileText()->text(), QString());
     QTest::keyClick(handle, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(blockLengths(*sheet), (std::vector<int>{4096, 904}));
-    EXPECT_EQ(window->fileText()->text(), text);
+    EXPECT_EQ(m_window->fileText()->text(), text);
     EXPECT_FALSE(sheet->saveButton()->isEnabled());
 
     // A selection over the break: only its characters go.
@@ -356,7 +356,7 @@ TEST_F(LongLineEditorTest, RemovingADisplayBreakRemovesNoText)
     QTest::keyClick(handle, Qt::Key_Delete);
     QString expected = text;
     expected.remove(cut - 1, 2);
-    EXPECT_EQ(window->fileText()->text(), expected);
+    EXPECT_EQ(m_window->fileText()->text(), expected);
     save(*sheet);
     EXPECT_EQ(writtenTexts(), QStringList{expected});
 }
@@ -392,7 +392,7 @@ TEST_F(LongLineEditorTest, AReturnTypedAtADisplayBreakIsALineEnding)
             QTest::keyClick(sheet->windowHandle(), key,
                             select ? Qt::ShiftModifier : Qt::NoModifier);
         }
-        EXPECT_EQ(window->fileText()->text(), test.written);
+        EXPECT_EQ(m_window->fileText()->text(), test.written);
     }
 }
 
