@@ -24,7 +24,7 @@ asan-test:
 release:
 	@$(MAKE) --no-print-directory build PRESET=release
 
-# clang-tidy over the sources under src/; fails on any warning.
+# clang-tidy over the sources under src/, tests/ and bench/; fails on any warning.
 tidy: build
 	@scripts/tidy build/$(PRESET)
 

@@ -59,7 +59,7 @@ std::string field(Random &random)
     case 0:
         return "\"" + text + ", with a comma\"";
     case 1:
-        return "\"she said \"\"" + text + "\"\"\"";
+        return R"("she said "")" + text + R"(""")";
     case 2:
         return "\"" + text + "\r\nsecond line\"";
     default:
@@ -91,9 +91,9 @@ int generate(const char *path, long megabytes)
 
 double median(std::vector<double> values)
 {
-    std::sort(values.begin(), values.end());
+    std::ranges::sort(values);
     const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+    return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 double secondsSince(Clock::time_point start)
@@ -141,7 +141,7 @@ int view()
     commas.show();
     QApplication::processEvents();
     const CSVQuickViewerContents comma =
-        CSVQuickViewerParsing::contents(QString(1024 * 1024, u','), true);
+        CSVQuickViewerParsing::contents(QString(qsizetype{1024} * 1024, u','), true);
     const double stall = longestStep({
         [&] { commas.setContents(comma.columns, comma.rows); },
         [&] { commas.repaint(); },
@@ -151,7 +151,7 @@ int view()
     });
 
     // A screenful of cells that each hold a whole MiB.
-    const QString huge(1024 * 1024, u'x');
+    const QString huge(qsizetype{1024} * 1024, u'x');
     QList<CSVColumn> columns;
     for (int i = 0; i < 8; ++i)
         columns.append(CSVColumn{.id = i, .title = huge, .width = 432});

@@ -71,7 +71,7 @@ int main(int argc, char **argv)
             return 1;
         times.push_back(*seconds);
     }
-    std::sort(times.begin(), times.end());
+    std::ranges::sort(times);
     std::fprintf(stderr, "diskusagereport: %lld items\n", static_cast<long long>(items));
     std::printf("%.4f\n", times[times.size() / 2]);
     return 0;

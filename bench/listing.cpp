@@ -137,7 +137,7 @@ int measureTime(const char *path, int repetitions)
         const auto end = std::chrono::steady_clock::now();
         seconds.push_back(std::chrono::duration<double>(end - start).count());
     }
-    std::sort(seconds.begin(), seconds.end());
+    std::ranges::sort(seconds);
     const size_t middle = seconds.size() / 2;
     const double median =
         seconds.size() % 2 == 1 ? seconds[middle] : (seconds[middle - 1] + seconds[middle]) / 2;

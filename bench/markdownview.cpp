@@ -52,7 +52,7 @@ double median(std::vector<double> values)
 QString document()
 {
     QString markdown;
-    for (int index = 0; markdown.size() < 1024 * 1024; ++index) {
+    for (int index = 0; markdown.size() < qsizetype{1024} * 1024; ++index) {
         switch (index % 5) {
         case 0:
             markdown += QStringLiteral("## Section %1\n\n").arg(index);

@@ -38,7 +38,7 @@ template <typename Measure> double median(Measure measure)
     times.reserve(presses);
     for (int i = 0; i < presses; ++i)
         times.push_back(measure());
-    std::sort(times.begin(), times.end());
+    std::ranges::sort(times);
     return times[times.size() / 2];
 }
 

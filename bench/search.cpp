@@ -94,8 +94,9 @@ int generate(const std::string &root, long count)
                 const uint32_t files = 10 + random.below(22);
                 for (uint32_t file = 0; file < files && made < count; ++file) {
                     const char *extension = extensions[random.below(8)];
-                    const std::string name = "item" + std::to_string(made) + "." + extension;
-                    writeFile(leafPath + "/" + name, makeContents(random));
+                    std::string path = leafPath;
+                    path.append("/item").append(std::to_string(made)).append(".").append(extension);
+                    writeFile(path, makeContents(random));
                     ++made;
                 }
             }

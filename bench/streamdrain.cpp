@@ -111,7 +111,7 @@ int main(int argc, char **argv)
             return 1;
         stalls.push_back(std::chrono::duration<double, std::milli>(*stall).count());
     }
-    std::sort(stalls.begin(), stalls.end());
+    std::ranges::sort(stalls);
     std::printf("longest_stall_ms=%.1f\n", stalls[stalls.size() / 2]);
     return 0;
 }

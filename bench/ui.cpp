@@ -128,7 +128,7 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents();
         seconds.push_back(openAndPaint(panel, table, folder));
     }
-    std::sort(seconds.begin(), seconds.end());
+    std::ranges::sort(seconds);
     const size_t middle = seconds.size() / 2;
     const double median =
         seconds.size() % 2 == 1 ? seconds[middle] : (seconds[middle - 1] + seconds[middle]) / 2;

@@ -90,7 +90,7 @@ int main(int argc, char **argv)
             list->scrollToBottom();
         } else if (step > scrollSteps + 6) {
             // A few more ticks, so that the last painting is counted.
-            application.quit();
+            QApplication::quit();
         }
         ++step;
     });
@@ -98,7 +98,7 @@ int main(int argc, char **argv)
     viewer.show();
     lastTick = Clock::now();
     ticker.start();
-    application.exec();
+    QApplication::exec();
 
     if (viewer.model() == nullptr || viewer.model()->rows() == nullptr) {
         std::fprintf(stderr, "xml: nothing loaded\n");

@@ -2,6 +2,7 @@
 
 #include "Bifold/ViewSupport/Sheets.h"
 #include "Bifold/Views/BifoldCommands.h"
+#include "MenuCommands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,22 +18,12 @@
 namespace Bifold {
 namespace {
 
+using Testing::menuCommand;
+
 // Runs the deletions that closed windows asked for.
 void settleDeletions()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-// The action of a main window's menu with the title, null when there is none.
-QAction *menuCommand(const QMainWindow *window, const QString &title)
-{
-    for (QAction *menu : window->menuBar()->actions()) {
-        for (QAction *action : menu->menu()->actions()) {
-            if (action->text() == title)
-                return action;
-        }
-    }
-    return nullptr;
 }
 
 // A window alert opened as the window content's sheet, as the window's own alerts are.
@@ -49,17 +40,17 @@ class BifoldAppTest : public testing::Test
 {
 protected:
     BifoldAppTest()
-        : app(BifoldApp::Options{
+        : m_app(BifoldApp::Options{
               .makeContent = [] { return new QWidget; },
               .helpSections = [] { return QList<HelpSection>{}; },
-              .quit = [this] { ++quits; },
+              .quit = [this] { ++m_quits; },
           })
     {}
 
     ~BifoldAppTest() override { settleDeletions(); }
 
-    int quits = 0;
-    BifoldApp app;
+    int m_quits = 0;
+    BifoldApp m_app;
 };
 
 TEST(BifoldAppDescription, NamesTheApplicationAndGivesItsVersionAndIcon)
@@ -84,7 +75,7 @@ TEST(BifoldAppDescription, NamesTheApplicationAndGivesItsVersionAndIcon)
 
 TEST_F(BifoldAppTest, EachMainWindowIsTitledSizedAndCarriesItsOwnContentAndMenus)
 {
-    QMainWindow *first = app.newWindow();
+    QMainWindow *first = m_app.newWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(first));
     EXPECT_EQ(first->windowTitle(), QStringLiteral("Bifold"));
     EXPECT_EQ(first->size(), QSize(1200, 720));
@@ -98,38 +89,38 @@ TEST_F(BifoldAppTest, EachMainWindowIsTitledSizedAndCarriesItsOwnContentAndMenus
     // New Window, from the menu and from its key, makes another window with content of its own.
     menuCommand(first, QStringLiteral("New Window"))->trigger();
     QTest::keyClick(first->windowHandle(), Qt::Key_N, Qt::ControlModifier);
-    const QList<QMainWindow *> windows = app.mainWindows();
+    const QList<QMainWindow *> windows = m_app.mainWindows();
     ASSERT_EQ(windows.size(), 3);
     EXPECT_EQ(windows[0], first);
     EXPECT_NE(windows[1]->centralWidget(), first->centralWidget());
     EXPECT_NE(windows[2]->centralWidget(), windows[1]->centralWidget());
     EXPECT_TRUE(windows[2]->isVisible());
-    EXPECT_EQ(quits, 0);
+    EXPECT_EQ(m_quits, 0);
 
     // Settings, from any window, is the one window of the process.
     menuCommand(windows[1], QStringLiteral("Settings\u2026"))->trigger();
-    QWidget *settings = app.auxiliaryWindows().window(SettingsWindow::id);
+    QWidget *settings = m_app.auxiliaryWindows().window(SettingsWindow::id);
     ASSERT_NE(settings, nullptr);
     EXPECT_TRUE(settings->isVisible());
     menuCommand(first, QStringLiteral("Settings\u2026"))->trigger();
-    EXPECT_EQ(app.auxiliaryWindows().window(SettingsWindow::id), settings);
+    EXPECT_EQ(m_app.auxiliaryWindows().window(SettingsWindow::id), settings);
 }
 
 TEST_F(BifoldAppTest, ClosingOneWindowKeepsTheProgramAndClosingTheLastQuitsAndClosesAbout)
 {
-    const QPointer<QMainWindow> first = app.newWindow();
-    const QPointer<QMainWindow> second = app.newWindow();
+    const QPointer<QMainWindow> first = m_app.newWindow();
+    const QPointer<QMainWindow> second = m_app.newWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(second));
     menuCommand(first, QStringLiteral("About"))->trigger();
-    QWidget *about = app.auxiliaryWindows().window(AboutWindow::id);
+    QWidget *about = m_app.auxiliaryWindows().window(AboutWindow::id);
     ASSERT_NE(about, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(about));
 
     menuCommand(first, QStringLiteral("Close Window"))->trigger();
     settleDeletions();
     EXPECT_TRUE(first.isNull());
-    EXPECT_EQ(app.mainWindows(), QList<QMainWindow *>{second.data()});
-    EXPECT_EQ(quits, 0);
+    EXPECT_EQ(m_app.mainWindows(), QList<QMainWindow *>{second.data()});
+    EXPECT_EQ(m_quits, 0);
     EXPECT_TRUE(about->isVisible());
 
     // A window's keys reach it once it is the active window again.
@@ -138,18 +129,18 @@ TEST_F(BifoldAppTest, ClosingOneWindowKeepsTheProgramAndClosingTheLastQuitsAndCl
     QTest::keyClick(second->windowHandle(), Qt::Key_W, Qt::ControlModifier);
     settleDeletions();
     EXPECT_TRUE(second.isNull());
-    EXPECT_TRUE(app.mainWindows().isEmpty());
-    EXPECT_EQ(quits, 1);
+    EXPECT_TRUE(m_app.mainWindows().isEmpty());
+    EXPECT_EQ(m_quits, 1);
     EXPECT_FALSE(about->isVisible());
 }
 
 TEST_F(BifoldAppTest, QuitClosesEveryWindowOnceAndQuitsOnce)
 {
-    const QPointer<QMainWindow> first = app.newWindow();
-    const QPointer<QMainWindow> second = app.newWindow();
+    const QPointer<QMainWindow> first = m_app.newWindow();
+    const QPointer<QMainWindow> second = m_app.newWindow();
     menuCommand(second, QStringLiteral("Quit"))->trigger();
-    EXPECT_EQ(quits, 1);
-    EXPECT_TRUE(app.mainWindows().isEmpty());
+    EXPECT_EQ(m_quits, 1);
+    EXPECT_TRUE(m_app.mainWindows().isEmpty());
     settleDeletions();
     EXPECT_TRUE(first.isNull());
     EXPECT_TRUE(second.isNull());
@@ -157,8 +148,8 @@ TEST_F(BifoldAppTest, QuitClosesEveryWindowOnceAndQuitsOnce)
 
 TEST_F(BifoldAppTest, AWindowWithASheetRefusesToCloseAndQuitThenClosesNothing)
 {
-    QMainWindow *first = app.newWindow();
-    QMainWindow *second = app.newWindow();
+    QMainWindow *first = m_app.newWindow();
+    QMainWindow *second = m_app.newWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(second));
     const QPointer<QMessageBox> sheet = openAlert(first->centralWidget());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
@@ -167,29 +158,29 @@ TEST_F(BifoldAppTest, AWindowWithASheetRefusesToCloseAndQuitThenClosesNothing)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(inner));
 
     EXPECT_FALSE(first->close());
-    app.quit();
+    m_app.quit();
     menuCommand(second, QStringLiteral("Quit"))->trigger();
     settleDeletions();
-    EXPECT_EQ(app.mainWindows(), (QList<QMainWindow *>{first, second}));
+    EXPECT_EQ(m_app.mainWindows(), (QList<QMainWindow *>{first, second}));
     EXPECT_TRUE(first->isVisible());
     EXPECT_TRUE(second->isVisible());
     ASSERT_FALSE(sheet.isNull());
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_TRUE(inner->isVisible());
-    EXPECT_EQ(quits, 0);
+    EXPECT_EQ(m_quits, 0);
 
     // The other window still closes on its own.
     second->close();
     settleDeletions();
-    EXPECT_EQ(app.mainWindows(), QList<QMainWindow *>{first});
+    EXPECT_EQ(m_app.mainWindows(), QList<QMainWindow *>{first});
 
     // Once the sheets are answered, Quit goes through.
     inner->close();
     sheet->close();
     settleDeletions();
-    app.quit();
-    EXPECT_EQ(quits, 1);
-    EXPECT_TRUE(app.mainWindows().isEmpty());
+    m_app.quit();
+    EXPECT_EQ(m_quits, 1);
+    EXPECT_TRUE(m_app.mainWindows().isEmpty());
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "Bifold/Views/VarnelView.h"
 #include "Bifold/Views/Window/VarnelKeyMonitor.h"
 #include "BifoldApp/BifoldApp.h"
+#include "MenuCommands.h"
 #include "Settings/AppIconClient.h"
 #include "TestSupport/Coroutines.h"
 #include "TestSupport/TestEnvironment.h"
@@ -33,6 +34,8 @@ using namespace Qt::StringLiterals;
 
 namespace Bifold {
 namespace {
+
+using Testing::menuCommand;
 
 using Anchor = FilePanelViewModel::CursorAnchor;
 
@@ -62,17 +65,6 @@ QList<QDialog *> shownSheets(const QWidget *window)
     return shown;
 }
 
-QAction *menuCommand(const QMainWindow *window, const QString &title)
-{
-    for (QAction *menu : window->menuBar()->actions()) {
-        for (QAction *action : menu->menu()->actions()) {
-            if (action->text() == title)
-                return action;
-        }
-    }
-    return nullptr;
-}
-
 // Real main windows over the test home folder and its files, sharing the database that
 // prepareBifold() installs, as the program runs them.
 class MainWindowTest : public testing::Test
@@ -84,28 +76,28 @@ protected:
         m_dependencies->userDefaults = UserDefaults::inMemory();
         m_dependencies->set(AppIconClient::preview());
         EXPECT_EQ(prepareBifold(), std::nullopt);
-        app.emplace(BifoldApp::Options{.makeContent = {},
-                                       .helpSections = [] { return QList<HelpSection>{}; },
-                                       .quit = [this] { ++quits; }});
+        m_app.emplace(BifoldApp::Options{.makeContent = {},
+                                         .helpSections = [] { return QList<HelpSection>{}; },
+                                         .quit = [this] { ++m_quits; }});
     }
 
     ~MainWindowTest() override
     {
-        app.reset();
+        m_app.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     // A new main window, shown.
     QMainWindow *newWindow()
     {
-        QMainWindow *window = app->newWindow();
+        QMainWindow *window = m_app->newWindow();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
         return window;
     }
 
     ScopedDependencies m_dependencies{Dependencies::test()};
-    int quits = 0;
-    std::optional<BifoldApp> app;
+    int m_quits = 0;
+    std::optional<BifoldApp> m_app;
 };
 
 TEST_F(MainWindowTest, EachWindowHasItsOwnModelAndAFavoriteAddedInOneShowsInTheOther)
@@ -145,22 +137,22 @@ TEST_F(MainWindowTest, QuitWhileAWindowShowsTheEditorClosesNothing)
     menuCommand(second, u"Quit"_s)->trigger();
     first->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(app->mainWindows(), (QList<QMainWindow *>{first, second}));
+    EXPECT_EQ(m_app->mainWindows(), (QList<QMainWindow *>{first, second}));
     EXPECT_TRUE(first->isVisible());
     EXPECT_TRUE(second->isVisible());
     ASSERT_FALSE(editor.isNull());
     EXPECT_TRUE(editor->isVisible());
     ASSERT_NE(model.fileText(), nullptr);
     EXPECT_EQ(model.fileText()->text(), u"draft, not saved yet"_s);
-    EXPECT_EQ(quits, 0);
+    EXPECT_EQ(m_quits, 0);
 
     // Once the editor is closed, Quit goes through.
     model.setFileText(nullptr);
     QCoreApplication::processEvents();
     EXPECT_TRUE(shownSheets(first).isEmpty());
     menuCommand(second, u"Quit"_s)->trigger();
-    EXPECT_TRUE(app->mainWindows().isEmpty());
-    EXPECT_EQ(quits, 1);
+    EXPECT_TRUE(m_app->mainWindows().isEmpty());
+    EXPECT_EQ(m_quits, 1);
 }
 
 TEST_F(MainWindowTest, NoShortcutOfAMainWindowIsAWindowKeyOrCtrlQ)

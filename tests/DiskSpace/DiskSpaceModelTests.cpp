@@ -38,7 +38,7 @@ struct ScriptedScan
     };
     std::shared_ptr<std::vector<Run>> runs = std::make_shared<std::vector<Run>>();
 
-    DiskSpaceModel::Scan scan() const
+    [[nodiscard]] DiskSpaceModel::Scan scan() const
     {
         return [runs = runs](const FileURL &directory,
                              std::shared_ptr<DiskSpaceCancellation> cancellation) {
@@ -50,7 +50,7 @@ struct ScriptedScan
             return std::move(stream);
         };
     }
-    Run &last() const { return runs->back(); }
+    [[nodiscard]] Run &last() const { return runs->back(); }
 };
 
 DiskSpaceEvent item(const QString &folder, const QString &name, int64_t size,
@@ -176,7 +176,7 @@ TEST(DiskSpaceModel, InsertsEachItemAtItsSortedPlace)
         DiskSpaceModel model(FileURL::fromPath(root), scripted.scan());
         QStringList folders{root + u"/one"_qs, root + u"/two"_qs};
         if (reversed)
-            std::reverse(folders.begin(), folders.end());
+            std::ranges::reverse(folders);
         runScripted(model, scripted,
                     {item(folders[0], u"same"_qs, 5), item(folders[1], u"same"_qs, 5),
                      item(root, u"Same"_qs, 5)});
@@ -453,7 +453,9 @@ TEST(DiskSpaceModel, MarkOperationsWorkOnItemsOnly)
     runScripted(model, scripted,
                 {item(id(u"sub"_qs), u"a.txt"_qs, 3), item(id(u"sub"_qs), u"b.log"_qs, 2),
                  item(id(u"sub"_qs), u"c.txt"_qs, 1)});
-    const QString a = subID(u"a.txt"_qs), b = subID(u"b.log"_qs), c = subID(u"c.txt"_qs);
+    const QString a = subID(u"a.txt"_qs);
+    const QString b = subID(u"b.log"_qs);
+    const QString c = subID(u"c.txt"_qs);
     const auto isText = [](const QString &name) { return name.endsWith(u".txt"_qs); };
 
     model.selectAllKeyPressed();

@@ -106,6 +106,7 @@ std::vector<DiskSpaceEvent> scan(const FileURL &folder,
 std::vector<std::string> describeAll(const std::vector<DiskSpaceEvent> &events)
 {
     std::vector<std::string> lines;
+    lines.reserve(events.size());
     for (const DiskSpaceEvent &event : events)
         lines.push_back(describe(event));
     return lines;
@@ -139,7 +140,7 @@ struct SteppingClock
     std::chrono::milliseconds step;
     std::shared_ptr<std::atomic<int>> reads = std::make_shared<std::atomic<int>>(0);
 
-    DiskSpaceScan::Clock clock() const
+    [[nodiscard]] DiskSpaceScan::Clock clock() const
     {
         return [step = step, reads = reads] { return Instant{} + step * reads->fetch_add(1); };
     }
@@ -155,7 +156,7 @@ TEST(DiskSpaceScan, SendsFilesThenFoldersEachInListingOrderWithHiddenEntries)
     std::vector<std::string> folders;
     for (const std::string &name : listingOrder(tree.root()))
         (isDirectory(tree.path(name.c_str())) ? folders : files).push_back(name);
-    ASSERT_EQ(files.size() + folders.size(), 6u);
+    ASSERT_EQ(files.size() + folders.size(), 6U);
     std::vector<std::string> expected{"childCount 6"};
     for (const std::string &name : files)
         expected.insert(expected.end(), {"current " + name, "item " + name + " unread 0"});
@@ -214,7 +215,7 @@ TEST(DiskSpaceScan, SizesEqualDuForEveryChild)
 {
     Testing::TestTree tree({"empty.txt", "nested/a/b/c/leaf.txt", "nested/a/side/", "data/"});
     tree.write("small.txt", "x");
-    tree.write("data/original.bin", QByteArray(64 * 1024, 'o'));
+    tree.write("data/original.bin", QByteArray(qsizetype{64} * 1024, 'o'));
     tree.write("nested/a/b/c/leaf.txt", QByteArray(10000, 'l'));
     tree.write("nested/.hidden", QByteArray(9000, 'h'));
     // Hard links count at every occurrence, inside one child and across children.
@@ -223,7 +224,7 @@ TEST(DiskSpaceScan, SizesEqualDuForEveryChild)
     link(tree.path("data/original.bin").constData(), tree.path("links/third.bin").constData());
     // A sparse file occupies only the blocks written.
     tree.write("sparse.img", QByteArray(4096, 's'));
-    truncate(tree.path("sparse.img").constData(), 16 * 1024 * 1024);
+    truncate(tree.path("sparse.img").constData(), off_t{16} * 1024 * 1024);
     // Links to a folder are measured as links, never descended.
     tree.makeSymlink("toData", "data");
     tree.makeSymlink("nested/a/toData", "../../data");
@@ -265,7 +266,7 @@ TEST(DiskSpaceScan, MountPointsBelowAChildAreCrossed)
         QByteArray path;
         ~Unmount() { umount2(path.constData(), MNT_DETACH); }
     } unmount{mountPoint};
-    tree.write("volume/mnt/inside.bin", QByteArray(100 * 1024, 'v'));
+    tree.write("volume/mnt/inside.bin", QByteArray(qsizetype{100} * 1024, 'v'));
 
     const std::vector<DiskSpaceEvent> events = scan(tree.url());
     const DiskSpaceItem *volume = findItem(events, u"volume"_qs);
@@ -326,7 +327,7 @@ TEST(DiskSpaceScan, NamesThatAreNotUtf8KeepTheirBytesInTheItemID)
         if (event.kind == DiskSpaceEvent::Case::item)
             paths.push_back(FileURL::fromPath(event.item.id).encodedPath());
     }
-    ASSERT_EQ(paths.size(), 2u);
+    ASSERT_EQ(paths.size(), 2U);
     EXPECT_EQ(paths[0], tree.path("caf\xe9.txt"));
     EXPECT_EQ(paths[1], tree.path("dir\xff"));
 }
@@ -353,7 +354,7 @@ TEST(DiskSpaceScan, SettingTheFlagMidFolderEndsTheStreamWithoutThatFoldersItem)
         if (name != "big")
             expected.insert(expected.end(), {"current " + name, "item " + name + " unread 0"});
     }
-    expected.push_back("current big");
+    expected.emplace_back("current big");
     EXPECT_EQ(describeAll(events), expected);
     EXPECT_EQ(reads->load(), 2);
 }

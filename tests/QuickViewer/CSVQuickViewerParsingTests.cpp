@@ -225,7 +225,7 @@ TEST(CSVQuickViewerParsing, WidthsCountWideCharactersTwice)
 TEST(CSVQuickViewerParsing, OneMebibyteOfCommasIsOneHeaderOfEmptyColumns)
 {
     const CSVQuickViewerContents table =
-        CSVQuickViewerParsing::contents(QString(1024 * 1024, u','), true);
+        CSVQuickViewerParsing::contents(QString(qsizetype{1024} * 1024, u','), true);
     ASSERT_EQ(table.columns.size(), 1024 * 1024 + 1);
     EXPECT_TRUE(table.rows.isEmpty());
     EXPECT_TRUE(table.isTruncated);

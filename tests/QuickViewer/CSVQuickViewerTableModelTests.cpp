@@ -113,7 +113,7 @@ TEST(CSVQuickViewerTableModel, DisplayTextIsCutOnACharacterBoundary)
     }
 
     CSVQuickViewerTableModel model;
-    const QString huge(1024 * 1024, u'x');
+    const QString huge(qsizetype{1024} * 1024, u'x');
     model.update(columns({huge}), rows({{huge}}));
     EXPECT_EQ(model.index(0, 0).data().toString().size(), 1001);
     EXPECT_EQ(model.headerData(0, Qt::Horizontal, Qt::DisplayRole).toString().size(), 1001);

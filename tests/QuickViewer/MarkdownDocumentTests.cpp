@@ -239,7 +239,7 @@ TEST(MarkdownDocument, LocalImages)
     ASSERT_EQ(::mkfifo(tree.path("docs/fifo.png").constData(), 0600), 0);
     // Sparse, so that it costs no disk space.
     tree.write("docs/huge.png", {});
-    ASSERT_EQ(::truncate(tree.path("docs/huge.png").constData(), 65 * 1024 * 1024), 0);
+    ASSERT_EQ(::truncate(tree.path("docs/huge.png").constData(), off_t{65} * 1024 * 1024), 0);
 
     const QList<MarkdownBlock> blocks = MarkdownDocument::blocks(
         QStringLiteral("one ![pic](pic.png) two\n\n![up](../img/a.png)\n\n![broken](broken.png)\n\n"
@@ -313,7 +313,7 @@ QString manyBlocks()
 QString largeTable()
 {
     QString markdown = QStringLiteral("| a | b | c |\n|---|---|---|\n");
-    while (markdown.size() < 1024 * 1024)
+    while (markdown.size() < qsizetype{1024} * 1024)
         markdown += QStringLiteral("| one | two | three |\n");
     return markdown;
 }

@@ -68,7 +68,8 @@ TEST(SettingsStore, ReadsTheFileOnce)
         {"number", R"({"appIcon":5})", AppIconChoice::standard, false},
         {"top-level array", R"(["quillmark"])", AppIconChoice::standard, false},
         {"not JSON", "x", AppIconChoice::standard, false},
-        {"over 64 KiB", R"({"appIcon":"quillmark","pad":")" + QByteArray(64 * 1024, 'a') + "\"}",
+        {"over 64 KiB",
+         R"({"appIcon":"quillmark","pad":")" + QByteArray(qsizetype{64} * 1024, 'a') + "\"}",
          AppIconChoice::standard, false},
     };
     for (const Case &c : cases) {

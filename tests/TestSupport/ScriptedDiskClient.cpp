@@ -253,7 +253,7 @@ DiskClient ScriptedDiskClient::client() const
 
 void ScriptedDiskClient::setListing(const PanelLocation &location, ListingSnapshot snapshot)
 {
-    m_state->listings.insert(location, std::move(snapshot));
+    m_state->listings.emplace(location, std::move(snapshot));
 }
 
 void ScriptedDiskClient::setRefreshRule(std::function<bool(const SearchHit &)> keeps)
@@ -263,13 +263,13 @@ void ScriptedDiskClient::setRefreshRule(std::function<bool(const SearchHit &)> k
 
 void ScriptedDiskClient::setFileText(const FileURL &file, FileTextContents contents)
 {
-    m_state->texts.insert(file, std::move(contents));
+    m_state->texts.emplace(file, std::move(contents));
 }
 
 void ScriptedDiskClient::setFailure(Operation operation, std::exception_ptr error)
 {
     if (error)
-        m_state->failures.insert(operation, std::move(error));
+        m_state->failures.emplace(operation, std::move(error));
     else
         m_state->failures.remove(operation);
 }
@@ -278,7 +278,7 @@ void ScriptedDiskClient::setFailure(Operation operation, const FileURL &source,
                                     std::exception_ptr error)
 {
     if (error)
-        m_state->sourceFailures.insert(sourceKey(operation, source), std::move(error));
+        m_state->sourceFailures.emplace(sourceKey(operation, source), std::move(error));
     else
         m_state->sourceFailures.remove(sourceKey(operation, source));
 }

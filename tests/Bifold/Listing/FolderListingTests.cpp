@@ -46,8 +46,8 @@ QStringList toList(const std::vector<const char *> &names)
 
 const VolumeItem *rootVolume(const ListingSnapshot &snapshot)
 {
-    const auto found = std::find_if(snapshot.volumes.begin(), snapshot.volumes.end(),
-                                    [](const VolumeItem &volume) { return volume.id == u"/"; });
+    const auto found = std::ranges::find_if(
+        snapshot.volumes, [](const VolumeItem &volume) { return volume.id == u"/"; });
     return found == snapshot.volumes.end() ? nullptr : &*found;
 }
 
@@ -177,9 +177,9 @@ TEST(FolderListing, EntriesDescribeTheItemsThemselvesWithoutFollowingLinks)
     ASSERT_FALSE(snapshot.errorMessage);
     ASSERT_EQ(snapshot.entries.size(), std::size(cases));
     for (const Case &c : cases) {
-        const auto entry = std::find_if(
-            snapshot.entries.begin(), snapshot.entries.end(),
-            [&](const DirectoryItem &item) { return item.name == QString::fromUtf8(c.name); });
+        const auto entry = std::ranges::find_if(snapshot.entries, [&](const DirectoryItem &item) {
+            return item.name == QString::fromUtf8(c.name);
+        });
         ASSERT_NE(entry, snapshot.entries.end()) << c.name;
         EXPECT_EQ(entry->isDirectory, c.isDirectory) << c.name;
         EXPECT_EQ(entry->isSymlink, c.isSymlink) << c.name;
@@ -314,8 +314,8 @@ TEST(FolderListing, FolderSnapshotNamesTheVolumeThatHoldsIt)
     const QString path = tree.url("sub").path();
     const QString &volume = *snapshot.currentVolumePath;
     EXPECT_TRUE(volume == u"/" || path.startsWith(volume + u'/')) << volume.toStdString();
-    EXPECT_TRUE(std::any_of(snapshot.volumes.begin(), snapshot.volumes.end(),
-                            [&](const VolumeItem &item) { return item.id == volume; }));
+    EXPECT_TRUE(std::ranges::any_of(snapshot.volumes,
+                                    [&](const VolumeItem &item) { return item.id == volume; }));
 }
 
 TEST(FolderListing, CancelledLoadThrowsInsteadOfReturningASnapshot)

@@ -170,7 +170,7 @@ TEST(SymlinkResolution, ResolvesWhatExistsAndKeepsTheRest)
     tree.makeSymlink("dangling", "real/gone/deeper");
     tree.makeSymlink("loop-a", "loop-b");
     tree.makeSymlink("loop-b", "loop-a");
-    const QByteArray root = tree.root();
+    const QByteArray &root = tree.root();
     struct Case
     {
         const char *path;

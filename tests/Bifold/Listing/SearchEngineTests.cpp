@@ -128,7 +128,7 @@ TEST(SearchEngine, HitsArriveInBatchesOfFiftyAndEveryItemOnce)
 
     const auto events = searchAll(requestFor(tree, "*.txt"));
 
-    ASSERT_EQ(events.size(), 3u);
+    ASSERT_EQ(events.size(), 3U);
     EXPECT_EQ(events[0].kind, SearchEvent::Case::hits);
     EXPECT_EQ(events[0].hits.size(), 50);
     EXPECT_EQ(events[1].hits.size(), 50);
@@ -150,8 +150,8 @@ TEST(SearchEngine, HitsDescribeTheItemAsFound)
         SearchRequest request = requestFor(tree, "");
         request.directory = FileURL::fromPath(tree.url().path() + QString::fromUtf8(directory));
         std::vector<SearchHit> hits = hitsOf(searchAll(request));
-        ASSERT_EQ(hits.size(), 3u) << directory;
-        std::sort(hits.begin(), hits.end(), [](const SearchHit &a, const SearchHit &b) {
+        ASSERT_EQ(hits.size(), 3U) << directory;
+        std::ranges::sort(hits, [](const SearchHit &a, const SearchHit &b) {
             return a.url.path() < b.url.path();
         });
         const QString root = tree.url().path();
@@ -356,7 +356,7 @@ TEST(SearchEngine, TextIsTrimmedAndNeverFoundInFoldersOrLinks)
 
     EXPECT_EQ(searchPaths(tree, requestFor(tree, "", "  needle \n")),
               (Paths{"file.txt", "needle/inner.txt"}));
-    EXPECT_EQ(searchPaths(tree, requestFor(tree, "", " \t ")).size(), 5u);
+    EXPECT_EQ(searchPaths(tree, requestFor(tree, "", " \t ")).size(), 5U);
 }
 
 TEST(SearchEngine, SpecialFilesNeverBlockATextSearch)
@@ -544,7 +544,7 @@ TEST(SearchEngine, ATeamDeliversExactlyWhatOneThreadDelivers)
     }
     // Wide: a folder listed in several directory reads, its subfolders between the files.
     for (int i = 0; i < 2500; ++i) {
-        const QByteArray name = "wide/file" + QByteArray::number(i) + (i % 2 ? ".txt" : ".md");
+        const QByteArray name = "wide/file" + QByteArray::number(i) + (i % 2 != 0 ? ".txt" : ".md");
         tree.write(name.constData(), i % 7 == 0 ? "NEEDLE" : "hay");
         if (i % 60 == 0)
             tree.write(("wide/sub" + QByteArray::number(i) + "/inner.txt").constData(), "needle");
@@ -599,7 +599,7 @@ TEST(SearchEngine, CancellingStopsAtTheNextEntryAfterOfferingThePendingHits)
                 },
                 stop.get_token(), threads);
             EXPECT_THROW(run.run(), OperationCancelled) << threads << " " << text;
-            ASSERT_EQ(events.size(), 1u) << threads << " " << text;
+            ASSERT_EQ(events.size(), 1U) << threads << " " << text;
             EXPECT_EQ(events[0].hits.size(), 50) << threads << " " << text;
         }
     }
@@ -645,8 +645,8 @@ TEST(SearchEngine, RefreshDropsWhatIsGoneAndRereadsTheRest)
     tree.write("target.txt", "t");
     tree.makeSymlink("dangling.txt", "target.txt");
     std::vector<SearchHit> found = hitsOf(searchAll(requestFor(tree, "")));
-    std::sort(found.begin(), found.end(),
-              [](const SearchHit &a, const SearchHit &b) { return a.name < b.name; });
+    std::ranges::sort(found,
+                      [](const SearchHit &a, const SearchHit &b) { return a.name < b.name; });
     const QList<SearchHit> hits(found.begin(), found.end());
 
     EXPECT_EQ(PanelListing::refreshSearchHits(hits, {}), hits) << "nothing changed";

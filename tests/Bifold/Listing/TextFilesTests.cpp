@@ -43,7 +43,7 @@ TEST(TextFiles, ReadLimitsAndTextRules)
 {
     // The 1,048,576th byte starts a two-byte character, so the kept prefix ends before it.
     const QByteArray splitCharacter = QByteArray(mebibyte - 1, 'a') + QByteArray("\xC3\xA9") +
-                                      QByteArray(3 * 1000 * 1000 - mebibyte - 1, 'b');
+                                      QByteArray(3'000'000 - mebibyte - 1, 'b');
     struct Case
     {
         const char *name;
@@ -109,7 +109,7 @@ TEST(TextFiles, ReadsTheExactText)
 TEST(TextFiles, ReadsThroughLinksWithinTheLimits)
 {
     const TestTree tree({});
-    tree.write("large.txt", QByteArray(2 * 1000 * 1000, 'x'));
+    tree.write("large.txt", QByteArray(2'000'000, 'x'));
     tree.write("small.txt", "small");
     tree.makeSymlink("large-link", "large.txt");
     tree.makeSymlink("small-link", "small.txt");

@@ -100,7 +100,7 @@ TEST(Trash, ANameTooLongForItsInfoFileIsTrashedUnderAShortNameAndListedUnderItsO
     std::set<std::string> added = Testing::namesIn(homeTrash() + "/files");
     for (const std::string &old : before)
         added.erase(old);
-    ASSERT_EQ(added.size(), 1u);
+    ASSERT_EQ(added.size(), 1U);
     const QByteArray entry = QByteArray::fromStdString(*added.begin());
     EXPECT_LE(entry.size() + 10, 255);
     EXPECT_TRUE(QString::fromUtf8(entry).startsWith(u"long-\u00E9"));
@@ -108,8 +108,8 @@ TEST(Trash, ANameTooLongForItsInfoFileIsTrashedUnderAShortNameAndListedUnderItsO
     const QByteArray info = readFile(homeTrash() + "/info/" + entry + ".trashinfo");
     EXPECT_TRUE(info.contains("\nPath=" + tree.root() + '/' + name.toPercentEncoding() + "\n"))
         << info.constData();
-    EXPECT_TRUE(
-        Testing::namesIn(homeTrash() + "/info").count(entry.toStdString() + ".trashinfo.tmp") == 0);
+    EXPECT_FALSE(
+        Testing::namesIn(homeTrash() + "/info").contains(entry.toStdString() + ".trashinfo.tmp"));
 
     const QByteArray listed = trashList();
     EXPECT_TRUE(listed.contains(" " + tree.root() + '/' + name + "\n")) << listed.constData();

@@ -276,8 +276,8 @@ TEST(Volumes, SystemVolumesAlwaysHoldTheRootOnceAndNeverAsEjectable)
         ids.insert(volume.id);
     }
     EXPECT_EQ(ids.size(), volumes.size());
-    const auto root = std::find_if(volumes.begin(), volumes.end(),
-                                   [](const VolumeItem &volume) { return volume.id == u"/"; });
+    const auto root =
+        std::ranges::find_if(volumes, [](const VolumeItem &volume) { return volume.id == u"/"; });
     ASSERT_NE(root, volumes.end());
     EXPECT_FALSE(root->canEject);
     EXPECT_GT(root->capacity.value_or(0), 0);

@@ -31,13 +31,15 @@ TEST(AsyncStream, EverySendFromFourThreadsArrivesInEachSendersOrder)
 {
     auto [stream, continuation] = Stream::make();
     constexpr int perSender = 2500;
+    constexpr int senderCount = 4;
     std::vector<std::thread> senders;
+    senders.reserve(senderCount);
     std::atomic<int> done{0};
-    for (int sender = 0; sender < 4; ++sender) {
+    for (int sender = 0; sender < senderCount; ++sender) {
         senders.emplace_back([&, sender, continuation = continuation] {
             for (int i = 0; i < perSender; ++i)
                 continuation.send({sender, i});
-            if (++done == 4)
+            if (++done == senderCount)
                 continuation.finish();
         });
     }
@@ -45,7 +47,7 @@ TEST(AsyncStream, EverySendFromFourThreadsArrivesInEachSendersOrder)
     for (std::thread &thread : senders)
         thread.join();
 
-    ASSERT_EQ(received.size(), 4u * perSender);
+    ASSERT_EQ(received.size(), static_cast<size_t>(senderCount * perSender));
     std::map<int, int> next;
     for (const auto &[sender, index] : received) {
         EXPECT_EQ(index, next[sender]) << "sender " << sender;

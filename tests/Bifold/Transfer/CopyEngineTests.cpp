@@ -48,11 +48,10 @@ std::string treeState(const QByteArray &path)
         if (lstat(path.constData(), &status) != 0)
             return "<missing>";
     }
-    const std::string listing =
-        commandOutput("cd " + quoted(path) +
-                      " 2>/dev/null && find . -printf '%P %y %m %l\\n' | "
-                      "LC_ALL=C sort && find . -type f -exec sha256sum {} + "
-                      "| LC_ALL=C sort");
+    std::string listing = commandOutput("cd " + quoted(path) +
+                                        " 2>/dev/null && find . -printf '%P %y %m %l\\n' | "
+                                        "LC_ALL=C sort && find . -type f -exec sha256sum {} + "
+                                        "| LC_ALL=C sort");
     if (!listing.empty())
         return listing;
     // Not a folder: a file or a link.
@@ -95,10 +94,9 @@ public:
     {
         const QByteArray target = path(relative);
         (void)std::system(("mkdir -p \"$(dirname " + quoted(target) + ")\"").c_str());
-        FILE *file = fopen(target.constData(), "wb");
+        const std::unique_ptr<FILE, int (*)(FILE *)> file(fopen(target.constData(), "wb"), fclose);
         ASSERT_NE(file, nullptr);
-        fwrite(contents.constData(), 1, static_cast<size_t>(contents.size()), file);
-        fclose(file);
+        fwrite(contents.constData(), 1, static_cast<size_t>(contents.size()), file.get());
     }
 
 private:
@@ -621,10 +619,11 @@ TEST(CopyEngine, AReplaceWhereTheHiddenNameDoesNotFitFailsAtOnce)
             ASSERT_EQ(mkdir(deep.constData(), 0755), 0) << deep.size();
         }
         const QByteArray old = deep + "/x";
-        FILE *file = fopen(old.constData(), "wb");
-        ASSERT_NE(file, nullptr);
-        fputs("old", file);
-        fclose(file);
+        {
+            const std::unique_ptr<FILE, int (*)(FILE *)> file(fopen(old.constData(), "wb"), fclose);
+            ASSERT_NE(file, nullptr);
+            fputs("old", file.get());
+        }
 
         SessionFixture f;
         const FileURL destination =
@@ -722,7 +721,7 @@ std::pair<int64_t, int64_t> findTotals(const std::string &paths)
 {
     const int64_t items = std::stoll(commandOutput("find " + paths + " | wc -l"));
     const int64_t bytes = std::stoll(commandOutput(
-        "find " + paths + " -type f -printf '%s\\n' | awk '{s+=$1} END {printf \"%d\", s}'"));
+        "find " + paths + R"( -type f -printf '%s\n' | awk '{s+=$1} END {printf "%d", s}')"));
     return {items, bytes};
 }
 

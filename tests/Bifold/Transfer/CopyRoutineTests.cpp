@@ -3,7 +3,6 @@
 #include "TestSupport/TestEnvironment.h"
 #include "TestSupport/TestTree.h"
 
-#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
@@ -13,6 +12,8 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,7 +35,7 @@ QByteArray pseudoRandomBytes(qsizetype size, uint32_t seed)
 {
     QByteArray bytes(size, Qt::Uninitialized);
     for (qsizetype i = 0; i < size; ++i) {
-        seed = seed * 1664525u + 1013904223u;
+        seed = seed * 1664525U + 1013904223U;
         bytes[i] = static_cast<char>(seed >> 24);
     }
     return bytes;
@@ -80,7 +81,7 @@ std::string userAttributes(const QByteArray &path)
         const ssize_t size = lgetxattr(path.constData(), name.c_str(), value, sizeof value);
         found.push_back(name + "=" + std::string(value, size > 0 ? static_cast<size_t>(size) : 0));
     }
-    std::sort(found.begin(), found.end());
+    std::ranges::sort(found);
     std::string result;
     for (const std::string &line : found)
         result += line + "\n";
@@ -123,6 +124,7 @@ void setTimes(const QByteArray &path, int index)
 void makeSocket(const QByteArray &path)
 {
     const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
@@ -232,7 +234,7 @@ TEST(CopyRoutine, CopiesATreeAsCpArchiveDoesForAnUnprivilegedUser)
     struct stat status{};
     ASSERT_EQ(lstat(tree.path("out/ours/setid").constData(), &status), 0);
     EXPECT_EQ(status.st_uid, nobody);
-    EXPECT_EQ(status.st_mode & 07777, 0755u);
+    EXPECT_EQ(status.st_mode & 07777, 0755U);
 }
 
 struct RecordedEvent

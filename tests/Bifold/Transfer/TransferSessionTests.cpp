@@ -40,7 +40,7 @@ TEST(TransferSession, ThrottlesToOneSnapshotPerFifthOfASecondAndAlwaysSendsTheSt
     f.advance(100ms);
     f.session->noteCounted(QStringLiteral("b"), 20); // inside the window: kept, not sent
     auto sent = f.sent();
-    ASSERT_EQ(sent.size(), 1u);
+    ASSERT_EQ(sent.size(), 1U);
     EXPECT_EQ(sent[0].title, QStringLiteral("Copy"));
     EXPECT_EQ(sent[0].totalItems, 1);
     EXPECT_EQ(sent[0].currentName, QStringLiteral("a"));
@@ -48,7 +48,7 @@ TEST(TransferSession, ThrottlesToOneSnapshotPerFifthOfASecondAndAlwaysSendsTheSt
     f.advance(100ms); // exactly 0.2 s after the last one
     f.session->noteCounted(QString(), 0);
     sent = f.sent();
-    ASSERT_EQ(sent.size(), 1u);
+    ASSERT_EQ(sent.size(), 1U);
     EXPECT_EQ(sent[0].totalItems, 3);
     EXPECT_EQ(sent[0].totalBytes, 30);
     EXPECT_EQ(sent[0].currentName, QString()); // counting keeps an empty name as given
@@ -62,7 +62,7 @@ TEST(TransferSession, ThrottlesToOneSnapshotPerFifthOfASecondAndAlwaysSendsTheSt
     f.advance(10ms);
     f.session->beginCopying(); // sent although the last snapshot is 20 ms old
     sent = f.sent();
-    ASSERT_EQ(sent.size(), 1u);
+    ASSERT_EQ(sent.size(), 1U);
     const TransferProgress expected{.phase = Phase::copying,
                                     .title = QStringLiteral("Copy"),
                                     .currentName = std::nullopt,
@@ -88,7 +88,7 @@ TEST(TransferSession, ThrottlesToOneSnapshotPerFifthOfASecondAndAlwaysSendsTheSt
     // Reading progress does not count as sending.
     f.advance(50ms);
     f.session->updateItem(5);
-    ASSERT_EQ(f.sent().size(), 1u);
+    ASSERT_EQ(f.sent().size(), 1U);
 }
 
 TEST(TransferSession, ItemReportsClampTheirCountsAndFinishedItemsAddTheirSize)

@@ -106,7 +106,7 @@ TEST(SearchViewModel, StatusTellsTheHitsAndTheFoldersThatCouldNotBeRead)
             search.lastSearchProducer().finish();
             Testing::await(std::move(task));
         } else {
-            while (model.hits().size() < c.batches * c.hitsPerBatch ||
+            while (model.hits().size() < qsizetype{c.batches} * c.hitsPerBatch ||
                    model.skippedFolders() < c.skipped)
                 ASSERT_TRUE(statusChanged.wait(5000));
             stop.request_stop();

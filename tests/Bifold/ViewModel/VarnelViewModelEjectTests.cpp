@@ -46,46 +46,46 @@ class EjectTest : public testing::Test
 protected:
     void SetUp() override
     {
-        disk = ScriptedDiskClient();
-        m_dependencies->diskClient = disk.client();
+        m_disk = ScriptedDiskClient();
+        m_dependencies->diskClient = m_disk.client();
         m_dependencies->diskClient.builtInFolders = [] {
             return QList<BuiltInFolder>{{u"home"_s, u"Home"_s, fileURL("/home/u/")}};
         };
         bootstrapDatabase(*m_dependencies);
         setMounted(true);
-        window = std::make_unique<VarnelViewModel>();
-        await(window->left().reload(Anchor::top(), folder("/media/Stick/docs/")));
-        await(window->right().reload(Anchor::top(), folder("/home/u/")));
-        window->right().setCursorID(u"b.txt"_s);
+        m_window = std::make_unique<VarnelViewModel>();
+        await(m_window->left().reload(Anchor::top(), folder("/media/Stick/docs/")));
+        await(m_window->right().reload(Anchor::top(), folder("/home/u/")));
+        m_window->right().setCursorID(u"b.txt"_s);
     }
 
     void setMounted(bool mounted)
     {
-        disk.setListing(folder("/media/Stick/docs/"), listing({"report.txt", "x/"}, mounted));
-        disk.setListing(folder("/home/u/"), listing({"a.txt", "b.txt"}, mounted));
+        m_disk.setListing(folder("/media/Stick/docs/"), listing({"report.txt", "x/"}, mounted));
+        m_disk.setListing(folder("/home/u/"), listing({"a.txt", "b.txt"}, mounted));
     }
 
     [[nodiscard]] std::shared_ptr<FileTextViewModel> editor(const char *path, const char *saved)
     {
         return std::make_shared<FileTextViewModel>(
             fileURL(path), FileTextMode::edit, FileTextContents{QString::fromUtf8(saved), false},
-            disk.client());
+            m_disk.client());
     }
 
-    [[nodiscard]] qsizetype ejects() const { return disk.calls(Operation::ejectVolume).size(); }
+    [[nodiscard]] qsizetype ejects() const { return m_disk.calls(Operation::ejectVolume).size(); }
 
     ScopedDependencies m_dependencies{Dependencies::test()};
-    ScriptedDiskClient disk;
-    std::unique_ptr<VarnelViewModel> window;
+    ScriptedDiskClient m_disk;
+    std::unique_ptr<VarnelViewModel> m_window;
 };
 
 TEST_F(EjectTest, NothingHappensForAFixedVolumeOrWhileBusy)
 {
     VolumeItem fixed = stick();
     fixed.canEject = false;
-    await(window->ejectVolumeButtonTapped(fixed));
-    window->setPerformingFileAction(true);
-    await(window->ejectVolumeButtonTapped(stick()));
+    await(m_window->ejectVolumeButtonTapped(fixed));
+    m_window->setPerformingFileAction(true);
+    await(m_window->ejectVolumeButtonTapped(stick()));
     EXPECT_EQ(ejects(), 0);
 }
 
@@ -109,32 +109,32 @@ TEST_F(EjectTest, UnsavedOrSavingEditsOnTheVolumeRefuse)
         SCOPED_TRACE(test.name);
         SetUp();
         auto text = editor(test.file, "saved");
-        window->setFileText(text);
+        m_window->setFileText(text);
         if (test.edits)
             text->setText(u"edited"_s);
         QCoro::Task<bool> save;
         if (test.saving) {
-            disk.hold(Operation::writeText, true);
+            m_disk.hold(Operation::writeText, true);
             text->setText(u"typed"_s);
             save = text->saveButtonTapped();
             text->setText(u"saved"_s);
             ASSERT_TRUE(text->isSaving());
         }
         setMounted(false);
-        await(window->ejectVolumeButtonTapped(stick()));
+        await(m_window->ejectVolumeButtonTapped(stick()));
         EXPECT_EQ(ejects(), test.refuses ? 0 : 1);
         if (test.refuses) {
-            ASSERT_TRUE(window->fileActionFailure());
-            EXPECT_EQ(window->fileActionFailure()->title, u"Eject failed"_s);
-            EXPECT_EQ(window->fileActionFailure()->message,
+            ASSERT_TRUE(m_window->fileActionFailure());
+            EXPECT_EQ(m_window->fileActionFailure()->title, u"Eject failed"_s);
+            EXPECT_EQ(m_window->fileActionFailure()->message,
                       u"Close report.txt before ejecting Stick."_s);
-            EXPECT_EQ(window->fileText(), text);
+            EXPECT_EQ(m_window->fileText(), text);
         } else {
-            EXPECT_FALSE(window->fileActionFailure());
-            EXPECT_EQ(window->fileText() == text, QByteArray(test.file).startsWith("/home"));
+            EXPECT_FALSE(m_window->fileActionFailure());
+            EXPECT_EQ(m_window->fileText() == text, QByteArray(test.file).startsWith("/home"));
         }
         if (test.saving) {
-            disk.release(0);
+            m_disk.release(0);
             await(std::move(save));
         }
     }
@@ -142,54 +142,54 @@ TEST_F(EjectTest, UnsavedOrSavingEditsOnTheVolumeRefuse)
 
 TEST_F(EjectTest, WhatLooksAtTheVolumeIsReleasedBeforeTheEject)
 {
-    disk.hold(Operation::ejectVolume, true);
-    window->setFileViewer(FileViewer{fileURL("/media/Stick/docs/report.txt")});
-    window->setSearch(
-        std::make_shared<SearchViewModel>(fileURL("/media/Stick/"), false, disk.client()));
+    m_disk.hold(Operation::ejectVolume, true);
+    m_window->setFileViewer(FileViewer{fileURL("/media/Stick/docs/report.txt")});
+    m_window->setSearch(
+        std::make_shared<SearchViewModel>(fileURL("/media/Stick/"), false, m_disk.client()));
     auto report = std::make_shared<DiskSpaceModel>(fileURL("/media/Stick/docs/"));
-    window->right().setDiskSpace(report);
+    m_window->right().setDiskSpace(report);
     // The quick view shows, in the right panel, the file under the left panel's cursor.
-    window->setQuickViewPresented(true);
-    ASSERT_EQ(window->quickViewURL(), fileURL("/media/Stick/docs/report.txt"));
+    m_window->setQuickViewPresented(true);
+    ASSERT_EQ(m_window->quickViewURL(), fileURL("/media/Stick/docs/report.txt"));
 
-    QCoro::Task<> ejecting = window->ejectVolumeButtonTapped(stick());
-    QSignalSpy availability(window.get(), &VarnelViewModel::availabilityChanged);
-    while (disk.heldCount() == 0)
+    QCoro::Task<> ejecting = m_window->ejectVolumeButtonTapped(stick());
+    QSignalSpy availability(m_window.get(), &VarnelViewModel::availabilityChanged);
+    while (m_disk.heldCount() == 0)
         ASSERT_TRUE(availability.wait());
-    EXPECT_FALSE(window->isQuickViewPresented());
-    EXPECT_FALSE(window->fileViewer());
-    EXPECT_FALSE(window->search());
-    EXPECT_EQ(window->right().diskSpace(), nullptr);
+    EXPECT_FALSE(m_window->isQuickViewPresented());
+    EXPECT_FALSE(m_window->fileViewer());
+    EXPECT_FALSE(m_window->search());
+    EXPECT_EQ(m_window->right().diskSpace(), nullptr);
 
     // While it runs, a second tap and a file action do nothing.
-    await(window->ejectVolumeButtonTapped(stick()));
+    await(m_window->ejectVolumeButtonTapped(stick()));
     EXPECT_EQ(ejects(), 1);
-    EXPECT_FALSE(window->canBeginFileAction());
-    window->beginFileAction(PendingFileAction::Kind::copy);
-    EXPECT_FALSE(window->pendingFileAction());
+    EXPECT_FALSE(m_window->canBeginFileAction());
+    m_window->beginFileAction(PendingFileAction::Kind::copy);
+    EXPECT_FALSE(m_window->pendingFileAction());
 
-    disk.release(0);
+    m_disk.release(0);
     await(std::move(ejecting));
-    EXPECT_TRUE(window->canBeginFileAction());
+    EXPECT_TRUE(m_window->canBeginFileAction());
 }
 
 TEST_F(EjectTest, AQuickViewOfAnotherVolumeStaysOpen)
 {
-    window->setActiveSide(PanelSide::right);
-    window->setQuickViewPresented(true);
-    await(window->ejectVolumeButtonTapped(stick()));
-    EXPECT_TRUE(window->isQuickViewPresented());
+    m_window->setActiveSide(PanelSide::right);
+    m_window->setQuickViewPresented(true);
+    await(m_window->ejectVolumeButtonTapped(stick()));
+    EXPECT_TRUE(m_window->isQuickViewPresented());
 }
 
 TEST_F(EjectTest, PanelsOnTheVolumeGoHomeAndTheOthersKeepTheirPlace)
 {
     // The right panel shows a search listing of a folder on the stick.
-    await(window->right().reload(Anchor::top(), folder("/media/Stick/docs/")));
-    window->right().showSearchResults(u"*"_s, {searchHit("/media/Stick/docs/report.txt")});
-    disk.setListing(folder("/elsewhere/"), listing({"c.txt", "d.txt"}, true));
+    await(m_window->right().reload(Anchor::top(), folder("/media/Stick/docs/")));
+    m_window->right().showSearchResults(u"*"_s, {searchHit("/media/Stick/docs/report.txt")});
+    m_disk.setListing(folder("/elsewhere/"), listing({"c.txt", "d.txt"}, true));
     setMounted(false);
-    await(window->ejectVolumeButtonTapped(stick()));
-    for (FilePanelViewModel *panel : {&window->left(), &window->right()}) {
+    await(m_window->ejectVolumeButtonTapped(stick()));
+    for (FilePanelViewModel *panel : {&m_window->left(), &m_window->right()}) {
         ASSERT_TRUE(panel->location().directoryURL());
         EXPECT_EQ(panel->location().directoryURL()->path(), u"/home/u/"_s);
         EXPECT_EQ(panel->cursorID(), u"a.txt"_s);
@@ -197,34 +197,34 @@ TEST_F(EjectTest, PanelsOnTheVolumeGoHomeAndTheOthersKeepTheirPlace)
 
     // A panel elsewhere keeps its folder and cursor and loses the volume's button.
     SetUp();
-    await(window->left().reload(Anchor::top(), folder("/home/u/")));
-    disk.setListing(folder("/elsewhere/"), listing({"c.txt", "d.txt"}, true));
-    await(window->right().reload(Anchor::top(), folder("/elsewhere/")));
-    window->right().setCursorID(u"d.txt"_s);
-    disk.setListing(folder("/elsewhere/"), listing({"c.txt", "d.txt"}, false));
+    await(m_window->left().reload(Anchor::top(), folder("/home/u/")));
+    m_disk.setListing(folder("/elsewhere/"), listing({"c.txt", "d.txt"}, true));
+    await(m_window->right().reload(Anchor::top(), folder("/elsewhere/")));
+    m_window->right().setCursorID(u"d.txt"_s);
+    m_disk.setListing(folder("/elsewhere/"), listing({"c.txt", "d.txt"}, false));
     setMounted(false);
-    await(window->ejectVolumeButtonTapped(stick()));
-    EXPECT_EQ(window->right().location().directoryURL()->path(), u"/elsewhere/"_s);
-    EXPECT_EQ(window->right().cursorID(), u"d.txt"_s);
-    EXPECT_EQ(window->right().volumes().size(), 1);
+    await(m_window->ejectVolumeButtonTapped(stick()));
+    EXPECT_EQ(m_window->right().location().directoryURL()->path(), u"/elsewhere/"_s);
+    EXPECT_EQ(m_window->right().cursorID(), u"d.txt"_s);
+    EXPECT_EQ(m_window->right().volumes().size(), 1);
 }
 
 TEST_F(EjectTest, FailuresShowTheSystemsWordsAndACancellationNothing)
 {
-    const qsizetype loadsBefore = disk.calls(Operation::load).size();
-    disk.setFailure(Operation::ejectVolume,
-                    std::make_exception_ptr(DiskActionError(u"target is busy"_s)));
-    await(window->ejectVolumeButtonTapped(stick()));
-    ASSERT_TRUE(window->fileActionFailure());
-    EXPECT_EQ(window->fileActionFailure()->message, u"target is busy"_s);
-    EXPECT_EQ(disk.calls(Operation::load).size(), loadsBefore);
+    const qsizetype loadsBefore = m_disk.calls(Operation::load).size();
+    m_disk.setFailure(Operation::ejectVolume,
+                      std::make_exception_ptr(DiskActionError(u"target is busy"_s)));
+    await(m_window->ejectVolumeButtonTapped(stick()));
+    ASSERT_TRUE(m_window->fileActionFailure());
+    EXPECT_EQ(m_window->fileActionFailure()->message, u"target is busy"_s);
+    EXPECT_EQ(m_disk.calls(Operation::load).size(), loadsBefore);
 
-    window->setFileActionFailure(std::nullopt);
-    disk.setFailure(Operation::ejectVolume, std::make_exception_ptr(OperationCancelled()));
-    await(window->ejectVolumeButtonTapped(stick()));
-    EXPECT_FALSE(window->fileActionFailure());
-    EXPECT_EQ(disk.calls(Operation::load).size(), loadsBefore);
-    EXPECT_TRUE(window->canBeginFileAction());
+    m_window->setFileActionFailure(std::nullopt);
+    m_disk.setFailure(Operation::ejectVolume, std::make_exception_ptr(OperationCancelled()));
+    await(m_window->ejectVolumeButtonTapped(stick()));
+    EXPECT_FALSE(m_window->fileActionFailure());
+    EXPECT_EQ(m_disk.calls(Operation::load).size(), loadsBefore);
+    EXPECT_TRUE(m_window->canBeginFileAction());
 }
 
 TEST(EjectLive, APanelInsideAnEjectedVolumeMovesHome)

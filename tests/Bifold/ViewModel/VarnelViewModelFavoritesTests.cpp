@@ -38,81 +38,81 @@ QStringList titles(const QList<FavoriteButton> &buttons)
 
 TEST_F(FavoritesTest, BarsFollowNavigationAndTheStoredFavorites)
 {
-    EXPECT_EQ(titles(window->favoriteButtons(PanelSide::left)), QStringList{u"Home"_s});
-    EXPECT_TRUE(window->favoriteButtons(PanelSide::left).at(0).isCurrent);
-    EXPECT_FALSE(window->favoriteButtons(PanelSide::right).at(0).isCurrent);
-    EXPECT_TRUE(window->favoriteButtons(PanelSide::right).at(0).isOpenInPanel);
-    EXPECT_FALSE(window->canAddFavorite(PanelSide::left)) << "a built-in folder";
-    EXPECT_TRUE(window->canAddFavorite(PanelSide::right));
+    EXPECT_EQ(titles(m_window->favoriteButtons(PanelSide::left)), QStringList{u"Home"_s});
+    EXPECT_TRUE(m_window->favoriteButtons(PanelSide::left).at(0).isCurrent);
+    EXPECT_FALSE(m_window->favoriteButtons(PanelSide::right).at(0).isCurrent);
+    EXPECT_TRUE(m_window->favoriteButtons(PanelSide::right).at(0).isOpenInPanel);
+    EXPECT_FALSE(m_window->canAddFavorite(PanelSide::left)) << "a built-in folder";
+    EXPECT_TRUE(m_window->canAddFavorite(PanelSide::right));
 
-    QSignalSpy changed(window.get(), &VarnelViewModel::favoriteButtonsChanged);
+    QSignalSpy changed(m_window.get(), &VarnelViewModel::favoriteButtonsChanged);
     // The announcement may come while a load is awaited, or on a later turn.
     const auto announced = [&changed](qsizetype before) {
         return changed.size() > before || changed.wait();
     };
-    disk.setListing(folder("/home/u/sub/"), snapshot({}));
-    await(window->left().open(fileURL("/home/u/sub/"), Anchor::top()));
+    m_disk.setListing(folder("/home/u/sub/"), snapshot({}));
+    await(m_window->left().open(fileURL("/home/u/sub/"), Anchor::top()));
     ASSERT_TRUE(announced(0));
-    EXPECT_FALSE(window->favoriteButtons(PanelSide::left).at(0).isCurrent);
-    EXPECT_FALSE(window->favoriteButtons(PanelSide::right).at(0).isOpenInPanel);
-    EXPECT_TRUE(window->canAddFavorite(PanelSide::left));
+    EXPECT_FALSE(m_window->favoriteButtons(PanelSide::left).at(0).isCurrent);
+    EXPECT_FALSE(m_window->favoriteButtons(PanelSide::right).at(0).isOpenInPanel);
+    EXPECT_TRUE(m_window->canAddFavorite(PanelSide::left));
 
     qsizetype before = changed.size();
-    window->addFavoriteButtonTapped(PanelSide::left);
+    m_window->addFavoriteButtonTapped(PanelSide::left);
     ASSERT_TRUE(announced(before));
-    const QList<FavoriteButton> &left = window->favoriteButtons(PanelSide::left);
+    const QList<FavoriteButton> &left = m_window->favoriteButtons(PanelSide::left);
     ASSERT_EQ(titles(left), (QStringList{u"Home"_s, u"sub"_s}));
     EXPECT_TRUE(left.at(1).isCurrent);
     EXPECT_TRUE(left.at(1).canRemove);
-    EXPECT_EQ(titles(window->favoriteButtons(PanelSide::right)), titles(left));
-    EXPECT_FALSE(window->canAddFavorite(PanelSide::left)) << "a stored favorite";
+    EXPECT_EQ(titles(m_window->favoriteButtons(PanelSide::right)), titles(left));
+    EXPECT_FALSE(m_window->canAddFavorite(PanelSide::left)) << "a stored favorite";
 
     before = changed.size();
-    await(window->left().reload(Anchor::top(), PanelLocation::volumes()));
-    window->right().showSearchResults(u"*"_s, {searchHit("/other/x.txt")});
+    await(m_window->left().reload(Anchor::top(), PanelLocation::volumes()));
+    m_window->right().showSearchResults(u"*"_s, {searchHit("/other/x.txt")});
     ASSERT_TRUE(announced(before));
-    EXPECT_FALSE(window->canAddFavorite(PanelSide::left)) << "the volume list";
-    EXPECT_FALSE(window->canAddFavorite(PanelSide::right)) << "a search listing";
-    EXPECT_FALSE(window->favoriteButtons(PanelSide::left).at(1).isCurrent);
+    EXPECT_FALSE(m_window->canAddFavorite(PanelSide::left)) << "the volume list";
+    EXPECT_FALSE(m_window->canAddFavorite(PanelSide::right)) << "a search listing";
+    EXPECT_FALSE(m_window->favoriteButtons(PanelSide::left).at(1).isCurrent);
 
     // Nothing the chips show changes with the cursor.
     settleEvents();
     before = changed.size();
-    window->right().setCursorID(u"/other/x.txt"_s);
+    m_window->right().setCursorID(u"/other/x.txt"_s);
     settleEvents();
     EXPECT_EQ(changed.size(), before);
 }
 
 TEST_F(FavoritesTest, ChipOfTheInactiveBarActivatesItsPanel)
 {
-    await(window->favoriteButtonTapped(fileURL("/home/u/"), PanelSide::right));
-    EXPECT_EQ(window->activeSide(), PanelSide::right);
-    EXPECT_EQ(window->right().location(), folder("/home/u/"));
-    EXPECT_EQ(window->right().cursorID(), text("a.txt"));
+    await(m_window->favoriteButtonTapped(fileURL("/home/u/"), PanelSide::right));
+    EXPECT_EQ(m_window->activeSide(), PanelSide::right);
+    EXPECT_EQ(m_window->right().location(), folder("/home/u/"));
+    EXPECT_EQ(m_window->right().cursorID(), text("a.txt"));
 }
 
 TEST_F(FavoritesTest, LauncherKeyOpensAFreshLauncherThatFindsANewFavorite)
 {
-    window->setFileActionFailure(FileActionFailure{u"Copy failed"_s, u"x"_s});
-    window->spotlightKeyPressed();
-    EXPECT_FALSE(window->isSpotlightPresented());
-    window->setFileActionFailure(std::nullopt);
+    m_window->setFileActionFailure(FileActionFailure{u"Copy failed"_s, u"x"_s});
+    m_window->spotlightKeyPressed();
+    EXPECT_FALSE(m_window->isSpotlightPresented());
+    m_window->setFileActionFailure(std::nullopt);
 
-    window->addFavoriteButtonTapped(PanelSide::right);
-    const std::shared_ptr<SpotlightViewModel> before = window->spotlight();
-    window->spotlightKeyPressed();
-    EXPECT_TRUE(window->isSpotlightPresented());
-    ASSERT_NE(window->spotlight(), before);
-    window->spotlight()->setQuery(u"other"_s);
-    await(window->spotlight()->search());
-    ASSERT_EQ(window->spotlight()->results().size(), 1);
-    EXPECT_EQ(window->spotlight()->results().at(0).kind, QuickActionKind::openFolder);
-    EXPECT_EQ(window->spotlight()->results().at(0).payload, u"/other"_s);
+    m_window->addFavoriteButtonTapped(PanelSide::right);
+    const std::shared_ptr<SpotlightViewModel> before = m_window->spotlight();
+    m_window->spotlightKeyPressed();
+    EXPECT_TRUE(m_window->isSpotlightPresented());
+    ASSERT_NE(m_window->spotlight(), before);
+    m_window->spotlight()->setQuery(u"other"_s);
+    await(m_window->spotlight()->search());
+    ASSERT_EQ(m_window->spotlight()->results().size(), 1);
+    EXPECT_EQ(m_window->spotlight()->results().at(0).kind, QuickActionKind::openFolder);
+    EXPECT_EQ(m_window->spotlight()->results().at(0).payload, u"/other"_s);
 
     // The key closes an open launcher, also under a sheet.
-    window->setFileActionFailure(FileActionFailure{u"Copy failed"_s, u"x"_s});
-    window->spotlightKeyPressed();
-    EXPECT_FALSE(window->isSpotlightPresented());
+    m_window->setFileActionFailure(FileActionFailure{u"Copy failed"_s, u"x"_s});
+    m_window->spotlightKeyPressed();
+    EXPECT_FALSE(m_window->isSpotlightPresented());
 }
 
 TEST_F(FavoritesTest, ChosenQuickActionsActOnTheActivePanel)
@@ -182,37 +182,37 @@ TEST_F(FavoritesTest, ChosenQuickActionsActOnTheActivePanel)
     for (const Case &test : cases) {
         SCOPED_TRACE(test.name);
         SetUp();
-        disk.setListing(folder("/home/u/sub"), snapshot({}));
-        test.arrange(*window);
-        window->setSpotlightPresented(true);
+        m_disk.setListing(folder("/home/u/sub"), snapshot({}));
+        test.arrange(*m_window);
+        m_window->setSpotlightPresented(true);
         const qsizetype loads = loadCount();
-        await(window->quickActionChosen(test.action));
-        EXPECT_FALSE(window->isSpotlightPresented());
-        test.check(*window, loadCount() - loads, terminalFolders);
+        await(m_window->quickActionChosen(test.action));
+        EXPECT_FALSE(m_window->isSpotlightPresented());
+        test.check(*m_window, loadCount() - loads, m_terminalFolders);
     }
 }
 
 TEST_F(FavoritesTest, TerminalThatDoesNotStartGivesTheAlert)
 {
-    terminalOpens = false;
-    await(window->openInTerminal());
-    EXPECT_EQ(terminalFolders, QList<FileURL>{fileURL("/home/u/")});
-    EXPECT_EQ(window->fileActionFailure(),
+    m_terminalOpens = false;
+    await(m_window->openInTerminal());
+    EXPECT_EQ(m_terminalFolders, QList<FileURL>{fileURL("/home/u/")});
+    EXPECT_EQ(m_window->fileActionFailure(),
               (FileActionFailure{u"Open failed"_s, u"Terminal could not be opened."_s}));
 }
 
 TEST_F(FavoritesTest, ChosenFolderOpensWhereTheUserWasAndThatSideReturns)
 {
-    disk.hold(Operation::load, true);
+    m_disk.hold(Operation::load, true);
     QCoro::Task<> choosing =
-        window->quickActionChosen(quickAction(QuickActionKind::openFolder, "home"));
-    ASSERT_EQ(disk.heldCount(), 1);
+        m_window->quickActionChosen(quickAction(QuickActionKind::openFolder, "home"));
+    ASSERT_EQ(m_disk.heldCount(), 1);
     // The user switches panels while the folder loads.
-    window->tabKeyPressed();
-    disk.release(0);
+    m_window->tabKeyPressed();
+    m_disk.release(0);
     await(std::move(choosing));
-    EXPECT_EQ(window->activeSide(), PanelSide::left);
-    EXPECT_EQ(window->right().location(), folder("/other/"));
+    EXPECT_EQ(m_window->activeSide(), PanelSide::left);
+    EXPECT_EQ(m_window->right().location(), folder("/other/"));
 }
 
 } // namespace

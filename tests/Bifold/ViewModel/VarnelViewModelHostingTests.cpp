@@ -21,22 +21,23 @@ protected:
     void SetUp() override
     {
         WindowTest::SetUp();
-        disk.setFileText(fileURL("/home/u/a.txt"), {u"alpha"_s, false});
-        disk.setFileText(fileURL("/home/u/b.txt"), {u"beta"_s, false});
-        QObject::connect(window.get(), &VarnelViewModel::fileActionStatusChanged, window.get(),
-                         [this] { statuses.append(window->fileActionStatus().value_or(u"-"_s)); });
+        m_disk.setFileText(fileURL("/home/u/a.txt"), {u"alpha"_s, false});
+        m_disk.setFileText(fileURL("/home/u/b.txt"), {u"beta"_s, false});
+        QObject::connect(
+            m_window.get(), &VarnelViewModel::fileActionStatusChanged, m_window.get(),
+            [this] { m_statuses.append(m_window->fileActionStatus().value_or(u"-"_s)); });
     }
 
     // Opens the file under the left cursor in the editor.
     std::shared_ptr<FileTextViewModel> openEditor(const char *name)
     {
-        window->left().setCursorID(QString::fromUtf8(name));
-        await(window->editButtonTapped());
-        EXPECT_NE(window->fileText(), nullptr);
-        return window->fileText();
+        m_window->left().setCursorID(QString::fromUtf8(name));
+        await(m_window->editButtonTapped());
+        EXPECT_NE(m_window->fileText(), nullptr);
+        return m_window->fileText();
     }
 
-    QStringList statuses;
+    QStringList m_statuses;
 };
 
 TEST_F(HostingTest, ViewAndEditDoNothingOnAFolderOrTheParentRowOrWhileBusy)
@@ -52,34 +53,34 @@ TEST_F(HostingTest, ViewAndEditDoNothingOnAFolderOrTheParentRowOrWhileBusy)
                           {"busy with another operation", "a.txt", true}};
     for (const Case &test : cases) {
         SCOPED_TRACE(test.name);
-        window->left().setCursorID(QString::fromUtf8(test.cursor));
-        window->setPerformingFileAction(test.busy);
-        window->viewButtonTapped();
-        await(window->editButtonTapped());
-        EXPECT_EQ(window->fileViewer(), std::nullopt);
-        EXPECT_EQ(window->fileText(), nullptr);
-        EXPECT_TRUE(disk.calls(Operation::readText).isEmpty());
-        window->setPerformingFileAction(false);
+        m_window->left().setCursorID(QString::fromUtf8(test.cursor));
+        m_window->setPerformingFileAction(test.busy);
+        m_window->viewButtonTapped();
+        await(m_window->editButtonTapped());
+        EXPECT_EQ(m_window->fileViewer(), std::nullopt);
+        EXPECT_EQ(m_window->fileText(), nullptr);
+        EXPECT_TRUE(m_disk.calls(Operation::readText).isEmpty());
+        m_window->setPerformingFileAction(false);
     }
 
-    window->left().setCursorID(u"b.txt"_s);
-    window->viewButtonTapped();
-    EXPECT_EQ(window->fileViewer(), FileViewer{fileURL("/home/u/b.txt")});
+    m_window->left().setCursorID(u"b.txt"_s);
+    m_window->viewButtonTapped();
+    EXPECT_EQ(m_window->fileViewer(), FileViewer{fileURL("/home/u/b.txt")});
 }
 
 TEST_F(HostingTest, EditReadsWhileBusyThenOpensAnEditableModel)
 {
-    disk.hold(Operation::readText, true);
-    window->left().setCursorID(u"b.txt"_s);
-    QCoro::Task<> opening = window->editButtonTapped();
-    ASSERT_EQ(disk.heldCount(), 1);
-    EXPECT_EQ(disk.heldCall(0).source, fileURL("/home/u/b.txt"));
-    EXPECT_TRUE(window->isPerformingFileAction());
-    EXPECT_EQ(window->fileActionStatus(), u"Opening…"_s);
+    m_disk.hold(Operation::readText, true);
+    m_window->left().setCursorID(u"b.txt"_s);
+    QCoro::Task<> opening = m_window->editButtonTapped();
+    ASSERT_EQ(m_disk.heldCount(), 1);
+    EXPECT_EQ(m_disk.heldCall(0).source, fileURL("/home/u/b.txt"));
+    EXPECT_TRUE(m_window->isPerformingFileAction());
+    EXPECT_EQ(m_window->fileActionStatus(), u"Opening…"_s);
 
-    disk.release(0);
+    m_disk.release(0);
     await(std::move(opening));
-    const auto editor = window->fileText();
+    const auto editor = m_window->fileText();
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->url(), fileURL("/home/u/b.txt"));
     EXPECT_EQ(editor->name(), u"b.txt"_s);
@@ -87,35 +88,35 @@ TEST_F(HostingTest, EditReadsWhileBusyThenOpensAnEditableModel)
     EXPECT_EQ(editor->savedText(), u"beta"_s);
     EXPECT_TRUE(editor->isEditable());
     EXPECT_FALSE(editor->isTruncated());
-    EXPECT_FALSE(window->isPerformingFileAction());
-    EXPECT_EQ(window->fileActionStatus(), std::nullopt);
-    EXPECT_FALSE(window->canView());
+    EXPECT_FALSE(m_window->isPerformingFileAction());
+    EXPECT_EQ(m_window->fileActionStatus(), std::nullopt);
+    EXPECT_FALSE(m_window->canView());
 }
 
 TEST_F(HostingTest, StoppedOrCancelledReadOpensAndShowsNothing)
 {
-    disk.hold(Operation::readText, true);
+    m_disk.hold(Operation::readText, true);
     std::stop_source stop;
-    QCoro::Task<> stopped = window->editButtonTapped(stop.get_token());
+    QCoro::Task<> stopped = m_window->editButtonTapped(stop.get_token());
     stop.request_stop();
-    EXPECT_TRUE(disk.heldStopToken(0).stop_requested());
-    disk.release(0);
+    EXPECT_TRUE(m_disk.heldStopToken(0).stop_requested());
+    m_disk.release(0);
     await(std::move(stopped));
 
-    QCoro::Task<> cancelled = window->editButtonTapped();
-    disk.fail(0, std::make_exception_ptr(OperationCancelled()));
+    QCoro::Task<> cancelled = m_window->editButtonTapped();
+    m_disk.fail(0, std::make_exception_ptr(OperationCancelled()));
     await(std::move(cancelled));
 
-    EXPECT_EQ(window->fileText(), nullptr);
-    EXPECT_EQ(window->fileActionFailure(), std::nullopt);
-    EXPECT_FALSE(window->isPerformingFileAction());
-    EXPECT_EQ(window->fileActionStatus(), std::nullopt);
+    EXPECT_EQ(m_window->fileText(), nullptr);
+    EXPECT_EQ(m_window->fileActionFailure(), std::nullopt);
+    EXPECT_FALSE(m_window->isPerformingFileAction());
+    EXPECT_EQ(m_window->fileActionStatus(), std::nullopt);
 
     // The window closing while the file is read stops the read; its end touches nothing.
-    QCoro::Task<> orphaned = window->editButtonTapped();
-    window.reset();
-    EXPECT_TRUE(disk.heldStopToken(0).stop_requested());
-    disk.release(0);
+    QCoro::Task<> orphaned = m_window->editButtonTapped();
+    m_window.reset();
+    EXPECT_TRUE(m_disk.heldStopToken(0).stop_requested());
+    m_disk.release(0);
     await(std::move(orphaned));
 }
 
@@ -128,9 +129,9 @@ TEST_F(HostingTest, EditRefusesLargeAndBinaryFilesWithTheReadersMessage)
     tree.write("zero.bin", QByteArray("a\0b", 3));
     m_dependencies->diskClient.readText = DiskClient::live().readText;
     const PanelLocation location = PanelLocation::directory(tree.url());
-    disk.setListing(location, snapshot(entries({"limit.txt", "over.txt", "zero.bin"})));
-    window = std::make_unique<VarnelViewModel>();
-    await(window->left().reload(Anchor::top(), location));
+    m_disk.setListing(location, snapshot(entries({"limit.txt", "over.txt", "zero.bin"})));
+    m_window = std::make_unique<VarnelViewModel>();
+    await(m_window->left().reload(Anchor::top(), location));
 
     struct Case
     {
@@ -144,74 +145,74 @@ TEST_F(HostingTest, EditRefusesLargeAndBinaryFilesWithTheReadersMessage)
     };
     for (const Case &test : cases) {
         SCOPED_TRACE(test.file);
-        window->setFileActionFailure(std::nullopt);
-        window->left().setCursorID(QString::fromUtf8(test.file));
-        await(window->editButtonTapped());
-        EXPECT_EQ(window->fileActionFailure(), test.failure);
-        EXPECT_EQ(window->fileText() != nullptr, !test.failure);
-        EXPECT_FALSE(window->isPerformingFileAction());
-        EXPECT_EQ(window->fileActionStatus(), std::nullopt);
+        m_window->setFileActionFailure(std::nullopt);
+        m_window->left().setCursorID(QString::fromUtf8(test.file));
+        await(m_window->editButtonTapped());
+        EXPECT_EQ(m_window->fileActionFailure(), test.failure);
+        EXPECT_EQ(m_window->fileText() != nullptr, !test.failure);
+        EXPECT_FALSE(m_window->isPerformingFileAction());
+        EXPECT_EQ(m_window->fileActionStatus(), std::nullopt);
     }
-    EXPECT_EQ(window->fileText()->text().size(), 1'048'576);
+    EXPECT_EQ(m_window->fileText()->text().size(), 1'048'576);
 }
 
 TEST_F(HostingTest, CloseAsksOnlyWithUnsavedEditsAndCancelKeepsThem)
 {
     openEditor("a.txt");
-    window->fileCloseButtonTapped();
-    EXPECT_EQ(window->fileText(), nullptr);
+    m_window->fileCloseButtonTapped();
+    EXPECT_EQ(m_window->fileText(), nullptr);
 
     const auto editor = openEditor("a.txt");
     editor->setText(u"alpha!"_s);
-    window->fileCloseButtonTapped();
-    EXPECT_EQ(window->fileText(), editor);
+    m_window->fileCloseButtonTapped();
+    EXPECT_EQ(m_window->fileText(), editor);
     EXPECT_TRUE(editor->isClosePromptPresented());
 
-    window->cancelDiscardFileButtonTapped();
+    m_window->cancelDiscardFileButtonTapped();
     EXPECT_FALSE(editor->isClosePromptPresented());
-    EXPECT_EQ(window->fileText(), editor);
+    EXPECT_EQ(m_window->fileText(), editor);
     EXPECT_EQ(editor->text(), u"alpha!"_s);
 
-    window->fileCloseButtonTapped();
-    window->discardFileButtonTapped();
-    EXPECT_EQ(window->fileText(), nullptr);
-    EXPECT_TRUE(disk.calls(Operation::writeText).isEmpty());
+    m_window->fileCloseButtonTapped();
+    m_window->discardFileButtonTapped();
+    EXPECT_EQ(m_window->fileText(), nullptr);
+    EXPECT_TRUE(m_disk.calls(Operation::writeText).isEmpty());
 }
 
 TEST_F(HostingTest, UnchangedSaveWritesAndReloadsNothing)
 {
     openEditor("a.txt");
     const qsizetype loads = loadCount();
-    statuses.clear();
-    await(window->fileSaveButtonTapped());
-    EXPECT_TRUE(disk.calls(Operation::writeText).isEmpty());
+    m_statuses.clear();
+    await(m_window->fileSaveButtonTapped());
+    EXPECT_TRUE(m_disk.calls(Operation::writeText).isEmpty());
     EXPECT_EQ(loadCount(), loads);
-    EXPECT_EQ(statuses, (QStringList{u"Saving…"_s, u"-"_s}));
+    EXPECT_EQ(m_statuses, (QStringList{u"Saving…"_s, u"-"_s}));
 }
 
 TEST_F(HostingTest, TypingDuringASaveStaysUnsavedAndBothPanelsReload)
 {
     const auto editor = openEditor("a.txt");
     const qsizetype loads = loadCount();
-    disk.hold(Operation::writeText, true);
+    m_disk.hold(Operation::writeText, true);
     editor->setText(u"first"_s);
-    QCoro::Task<> saving = window->fileSaveButtonTapped();
-    ASSERT_EQ(disk.heldCount(), 1);
-    EXPECT_EQ(window->fileActionStatus(), u"Saving…"_s);
-    EXPECT_FALSE(window->isPerformingFileAction());
+    QCoro::Task<> saving = m_window->fileSaveButtonTapped();
+    ASSERT_EQ(m_disk.heldCount(), 1);
+    EXPECT_EQ(m_window->fileActionStatus(), u"Saving…"_s);
+    EXPECT_FALSE(m_window->isPerformingFileAction());
     // A second Save while the first runs does nothing.
-    await(window->fileSaveButtonTapped());
-    EXPECT_EQ(disk.heldCount(), 1);
+    await(m_window->fileSaveButtonTapped());
+    EXPECT_EQ(m_disk.heldCount(), 1);
 
     editor->setText(u"second"_s);
-    disk.release(0);
+    m_disk.release(0);
     await(std::move(saving));
-    EXPECT_EQ(disk.calls(Operation::writeText).at(0).text, u"first"_s);
+    EXPECT_EQ(m_disk.calls(Operation::writeText).at(0).text, u"first"_s);
     EXPECT_EQ(editor->savedText(), u"first"_s);
     EXPECT_EQ(loadCount(), loads + 2);
-    EXPECT_EQ(window->fileActionStatus(), std::nullopt);
+    EXPECT_EQ(m_window->fileActionStatus(), std::nullopt);
 
-    window->fileCloseButtonTapped();
+    m_window->fileCloseButtonTapped();
     EXPECT_TRUE(editor->isClosePromptPresented());
 }
 
@@ -219,22 +220,22 @@ TEST_F(HostingTest, SaveInTheQuestionClosesOnlyAfterAWrite)
 {
     const auto editor = openEditor("a.txt");
     editor->setText(u"changed"_s);
-    window->fileCloseButtonTapped();
+    m_window->fileCloseButtonTapped();
     const qsizetype loads = loadCount();
-    disk.setFailure(Operation::writeText,
-                    std::make_exception_ptr(DiskActionError(u"The disk is full."_s)));
-    await(window->saveAndCloseFileButtonTapped());
-    EXPECT_EQ(window->fileText(), editor);
+    m_disk.setFailure(Operation::writeText,
+                      std::make_exception_ptr(DiskActionError(u"The disk is full."_s)));
+    await(m_window->saveAndCloseFileButtonTapped());
+    EXPECT_EQ(m_window->fileText(), editor);
     EXPECT_FALSE(editor->isClosePromptPresented());
     EXPECT_EQ(editor->failure(), (FileActionFailure{u"Save failed"_s, u"The disk is full."_s}));
-    EXPECT_EQ(window->fileActionFailure(), std::nullopt);
+    EXPECT_EQ(m_window->fileActionFailure(), std::nullopt);
     EXPECT_EQ(loadCount(), loads);
-    EXPECT_EQ(window->fileActionStatus(), std::nullopt);
+    EXPECT_EQ(m_window->fileActionStatus(), std::nullopt);
 
-    disk.setFailure(Operation::writeText, nullptr);
-    window->fileCloseButtonTapped();
-    await(window->saveAndCloseFileButtonTapped());
-    EXPECT_EQ(window->fileText(), nullptr);
+    m_disk.setFailure(Operation::writeText, nullptr);
+    m_window->fileCloseButtonTapped();
+    await(m_window->saveAndCloseFileButtonTapped());
+    EXPECT_EQ(m_window->fileText(), nullptr);
     EXPECT_EQ(editor->savedText(), u"changed"_s);
     EXPECT_EQ(loadCount(), loads + 2);
 }
@@ -243,23 +244,23 @@ TEST_F(HostingTest, SlowSaveAndCloseLeavesAnEditorOpenedMeanwhile)
 {
     const auto first = openEditor("a.txt");
     first->setText(u"alpha edited"_s);
-    window->fileCloseButtonTapped();
-    disk.hold(Operation::writeText, true);
-    QCoro::Task<> saving = window->saveAndCloseFileButtonTapped();
-    ASSERT_EQ(disk.heldCount(), 1);
+    m_window->fileCloseButtonTapped();
+    m_disk.hold(Operation::writeText, true);
+    QCoro::Task<> saving = m_window->saveAndCloseFileButtonTapped();
+    ASSERT_EQ(m_disk.heldCount(), 1);
 
     // While the write runs: Close again, "Don't Save", F4 on another file, typing.
-    window->fileCloseButtonTapped();
+    m_window->fileCloseButtonTapped();
     ASSERT_TRUE(first->isClosePromptPresented());
-    window->discardFileButtonTapped();
+    m_window->discardFileButtonTapped();
     const auto second = openEditor("b.txt");
     ASSERT_NE(second, first);
     second->setText(u"beta typed"_s);
 
-    disk.release(0);
+    m_disk.release(0);
     await(std::move(saving));
-    EXPECT_EQ(disk.calls(Operation::writeText).at(0).text, u"alpha edited"_s);
-    EXPECT_EQ(window->fileText(), second);
+    EXPECT_EQ(m_disk.calls(Operation::writeText).at(0).text, u"alpha edited"_s);
+    EXPECT_EQ(m_window->fileText(), second);
     EXPECT_EQ(second->text(), u"beta typed"_s);
 }
 

@@ -51,49 +51,49 @@ private:
 
 TEST_F(NavigationTest, MaskSheetOpensWithTheLastConfirmedMaskInEitherMode)
 {
-    window->selectMaskKeyPressed();
-    EXPECT_EQ(window->maskMode(), SelectionMaskMode::select);
-    EXPECT_EQ(window->maskDraft(), u"*"_s);
-    window->setMaskDraft(u"*.txt"_s);
-    window->maskConfirmButtonTapped();
-    EXPECT_EQ(window->maskMode(), std::nullopt);
-    EXPECT_EQ(window->maskPattern(), u"*.txt"_s);
-    EXPECT_EQ(sorted(window->left().selectedIDs()), (QStringList{u"a.txt"_s, u"b.txt"_s}));
+    m_window->selectMaskKeyPressed();
+    EXPECT_EQ(m_window->maskMode(), SelectionMaskMode::select);
+    EXPECT_EQ(m_window->maskDraft(), u"*"_s);
+    m_window->setMaskDraft(u"*.txt"_s);
+    m_window->maskConfirmButtonTapped();
+    EXPECT_EQ(m_window->maskMode(), std::nullopt);
+    EXPECT_EQ(m_window->maskPattern(), u"*.txt"_s);
+    EXPECT_EQ(sorted(m_window->left().selectedIDs()), (QStringList{u"a.txt"_s, u"b.txt"_s}));
 
-    window->unselectMaskKeyPressed();
-    EXPECT_EQ(window->maskMode(), SelectionMaskMode::unselect);
-    EXPECT_EQ(window->maskDraft(), u"*.txt"_s);
-    window->setMaskDraft(u"a*"_s);
-    window->maskConfirmButtonTapped();
-    EXPECT_EQ(sorted(window->left().selectedIDs()), QStringList{u"b.txt"_s});
+    m_window->unselectMaskKeyPressed();
+    EXPECT_EQ(m_window->maskMode(), SelectionMaskMode::unselect);
+    EXPECT_EQ(m_window->maskDraft(), u"*.txt"_s);
+    m_window->setMaskDraft(u"a*"_s);
+    m_window->maskConfirmButtonTapped();
+    EXPECT_EQ(sorted(m_window->left().selectedIDs()), QStringList{u"b.txt"_s});
 
     // An empty field is kept as typed and applied: it matches nothing.
-    window->selectMaskKeyPressed();
-    window->setMaskDraft(QString());
-    window->maskConfirmButtonTapped();
-    EXPECT_EQ(window->maskPattern(), QString());
-    EXPECT_EQ(sorted(window->left().selectedIDs()), QStringList{u"b.txt"_s});
-    window->selectMaskKeyPressed();
-    EXPECT_EQ(window->maskDraft(), QString());
+    m_window->selectMaskKeyPressed();
+    m_window->setMaskDraft(QString());
+    m_window->maskConfirmButtonTapped();
+    EXPECT_EQ(m_window->maskPattern(), QString());
+    EXPECT_EQ(sorted(m_window->left().selectedIDs()), QStringList{u"b.txt"_s});
+    m_window->selectMaskKeyPressed();
+    EXPECT_EQ(m_window->maskDraft(), QString());
 
     // Without an open sheet, confirming does nothing.
-    window->setMaskMode(std::nullopt);
-    window->setMaskDraft(u"*"_s);
-    window->maskConfirmButtonTapped();
-    EXPECT_EQ(window->maskPattern(), QString());
+    m_window->setMaskMode(std::nullopt);
+    m_window->setMaskDraft(u"*"_s);
+    m_window->maskConfirmButtonTapped();
+    EXPECT_EQ(m_window->maskPattern(), QString());
 }
 
 TEST_F(NavigationTest, TabAndMaskKeysWaitForTheFullDiskAccessOffer)
 {
-    window->setFullDiskAccessOfferPresented(true);
-    window->tabKeyPressed();
-    window->selectMaskKeyPressed();
-    EXPECT_EQ(window->activeSide(), PanelSide::left);
-    EXPECT_EQ(window->maskMode(), std::nullopt);
+    m_window->setFullDiskAccessOfferPresented(true);
+    m_window->tabKeyPressed();
+    m_window->selectMaskKeyPressed();
+    EXPECT_EQ(m_window->activeSide(), PanelSide::left);
+    EXPECT_EQ(m_window->maskMode(), std::nullopt);
 
-    window->setFullDiskAccessOfferPresented(false);
-    window->tabKeyPressed();
-    EXPECT_EQ(window->activeSide(), PanelSide::right);
+    m_window->setFullDiskAccessOfferPresented(false);
+    m_window->tabKeyPressed();
+    EXPECT_EQ(m_window->activeSide(), PanelSide::right);
 }
 
 TEST_F(NavigationTest, SearchKeyOpensOnlyOnAFolderWithNothingInTheWay)
@@ -125,47 +125,47 @@ TEST_F(NavigationTest, SearchKeyOpensOnlyOnAFolderWithNothingInTheWay)
     for (const Case &test : cases) {
         SCOPED_TRACE(test.name);
         SetUp();
-        test.arrange(*window);
-        window->searchKeyPressed();
-        EXPECT_EQ(window->search(), nullptr);
+        test.arrange(*m_window);
+        m_window->searchKeyPressed();
+        EXPECT_EQ(m_window->search(), nullptr);
     }
 
     SetUp();
-    window->left().showHiddenButtonTapped();
-    window->searchKeyPressed();
-    ASSERT_NE(window->search(), nullptr);
-    EXPECT_EQ(window->search()->directory(), fileURL("/home/u/"));
-    EXPECT_TRUE(window->search()->showsHidden());
+    m_window->left().showHiddenButtonTapped();
+    m_window->searchKeyPressed();
+    ASSERT_NE(m_window->search(), nullptr);
+    EXPECT_EQ(m_window->search()->directory(), fileURL("/home/u/"));
+    EXPECT_TRUE(m_window->search()->showsHidden());
 }
 
 TEST_F(NavigationTest, GoToFileListsTheHitsFolderWithTheCursorOnIt)
 {
-    disk.setListing(folder("/home/u/sub/"), snapshot(entries({"deep.txt", "other.txt"})));
-    window->left().setDiskSpace(std::make_shared<DiskSpaceModel>(fileURL("/home/u/")));
-    window->searchKeyPressed();
-    ASSERT_NE(window->search(), nullptr);
-    await(window->goToFileButtonTapped(searchHit("/home/u/sub/other.txt")));
-    EXPECT_EQ(window->search(), nullptr);
-    EXPECT_EQ(window->left().diskSpace(), nullptr);
-    EXPECT_EQ(window->left().location(), folder("/home/u/sub/"));
-    EXPECT_EQ(window->left().cursorID(), text("other.txt"));
+    m_disk.setListing(folder("/home/u/sub/"), snapshot(entries({"deep.txt", "other.txt"})));
+    m_window->left().setDiskSpace(std::make_shared<DiskSpaceModel>(fileURL("/home/u/")));
+    m_window->searchKeyPressed();
+    ASSERT_NE(m_window->search(), nullptr);
+    await(m_window->goToFileButtonTapped(searchHit("/home/u/sub/other.txt")));
+    EXPECT_EQ(m_window->search(), nullptr);
+    EXPECT_EQ(m_window->left().diskSpace(), nullptr);
+    EXPECT_EQ(m_window->left().location(), folder("/home/u/sub/"));
+    EXPECT_EQ(m_window->left().cursorID(), text("other.txt"));
 
     // A hit whose folder is gone shows that folder's error, like any unreadable folder.
     ListingSnapshot gone = snapshot({});
     gone.errorMessage = u"No such file or directory"_s;
-    disk.setListing(folder("/home/u/gone/"), gone);
-    await(window->goToFileButtonTapped(searchHit("/home/u/gone/x.txt")));
-    EXPECT_EQ(window->left().location(), folder("/home/u/gone/"));
-    EXPECT_EQ(window->left().errorMessage(), text("No such file or directory"));
+    m_disk.setListing(folder("/home/u/gone/"), gone);
+    await(m_window->goToFileButtonTapped(searchHit("/home/u/gone/x.txt")));
+    EXPECT_EQ(m_window->left().location(), folder("/home/u/gone/"));
+    EXPECT_EQ(m_window->left().errorMessage(), text("No such file or directory"));
 }
 
 TEST_F(NavigationTest, FeedToListboxShowsTheHitsInTheActivePanel)
 {
-    window->searchKeyPressed();
+    m_window->searchKeyPressed();
     const QList<SearchHit> hits{searchHit("/home/u/sub/deep.txt")};
-    window->feedToListboxButtonTapped(u"*.txt"_s, hits);
-    EXPECT_EQ(window->search(), nullptr);
-    const SearchListing *listing = window->left().location().searchListing();
+    m_window->feedToListboxButtonTapped(u"*.txt"_s, hits);
+    EXPECT_EQ(m_window->search(), nullptr);
+    const SearchListing *listing = m_window->left().location().searchListing();
     ASSERT_NE(listing, nullptr);
     EXPECT_EQ(listing->pattern, u"*.txt"_s);
     EXPECT_EQ(listing->hits, hits);
@@ -173,46 +173,46 @@ TEST_F(NavigationTest, FeedToListboxShowsTheHitsInTheActivePanel)
 
 TEST_F(NavigationTest, QuickViewFollowsTheCursorAndMovesWithTab)
 {
-    window->left().setCursorID(u"sub"_s);
-    window->quickViewKeyPressed();
-    EXPECT_FALSE(window->isQuickViewPresented());
+    m_window->left().setCursorID(u"sub"_s);
+    m_window->quickViewKeyPressed();
+    EXPECT_FALSE(m_window->isQuickViewPresented());
 
-    window->right().setDiskSpace(std::make_shared<DiskSpaceModel>(fileURL("/other/")));
-    window->left().setCursorID(u"a.txt"_s);
-    window->quickViewKeyPressed();
-    EXPECT_TRUE(window->isQuickViewPresented());
-    EXPECT_EQ(window->right().diskSpace(), nullptr);
-    EXPECT_EQ(window->quickViewSide(), PanelSide::right);
-    EXPECT_EQ(window->quickViewURL(), fileURL("/home/u/a.txt"));
-    window->left().setCursorID(u"b.txt"_s);
-    EXPECT_EQ(window->quickViewURL(), fileURL("/home/u/b.txt"));
+    m_window->right().setDiskSpace(std::make_shared<DiskSpaceModel>(fileURL("/other/")));
+    m_window->left().setCursorID(u"a.txt"_s);
+    m_window->quickViewKeyPressed();
+    EXPECT_TRUE(m_window->isQuickViewPresented());
+    EXPECT_EQ(m_window->right().diskSpace(), nullptr);
+    EXPECT_EQ(m_window->quickViewSide(), PanelSide::right);
+    EXPECT_EQ(m_window->quickViewURL(), fileURL("/home/u/a.txt"));
+    m_window->left().setCursorID(u"b.txt"_s);
+    EXPECT_EQ(m_window->quickViewURL(), fileURL("/home/u/b.txt"));
 
-    window->tabKeyPressed();
-    EXPECT_EQ(window->quickViewSide(), PanelSide::left);
-    EXPECT_EQ(window->quickViewURL(), fileURL("/other/x.txt"));
+    m_window->tabKeyPressed();
+    EXPECT_EQ(m_window->quickViewSide(), PanelSide::left);
+    EXPECT_EQ(m_window->quickViewURL(), fileURL("/other/x.txt"));
 
-    window->quickViewKeyPressed();
-    EXPECT_FALSE(window->isQuickViewPresented());
-    EXPECT_EQ(window->quickViewURL(), std::nullopt);
+    m_window->quickViewKeyPressed();
+    EXPECT_FALSE(m_window->isQuickViewPresented());
+    EXPECT_EQ(m_window->quickViewURL(), std::nullopt);
 }
 
 TEST_F(NavigationTest, DiskUsageFillsTheOtherPanelAndEscapeClosesEverything)
 {
-    window->quickViewKeyPressed();
-    ASSERT_TRUE(window->isQuickViewPresented());
-    window->showDiskUsage(fileURL("/home/u/sub/"));
-    EXPECT_FALSE(window->isQuickViewPresented());
-    EXPECT_EQ(window->activeSide(), PanelSide::left);
-    EXPECT_EQ(window->left().diskSpace(), nullptr);
-    ASSERT_NE(window->right().diskSpace(), nullptr);
-    EXPECT_EQ(window->right().diskSpace()->directory(), fileURL("/home/u/sub/"));
+    m_window->quickViewKeyPressed();
+    ASSERT_TRUE(m_window->isQuickViewPresented());
+    m_window->showDiskUsage(fileURL("/home/u/sub/"));
+    EXPECT_FALSE(m_window->isQuickViewPresented());
+    EXPECT_EQ(m_window->activeSide(), PanelSide::left);
+    EXPECT_EQ(m_window->left().diskSpace(), nullptr);
+    ASSERT_NE(m_window->right().diskSpace(), nullptr);
+    EXPECT_EQ(m_window->right().diskSpace()->directory(), fileURL("/home/u/sub/"));
 
-    window->left().setDiskSpace(std::make_shared<DiskSpaceModel>(fileURL("/home/u/")));
-    window->setQuickViewPresented(true);
-    window->escapeKeyPressed();
-    EXPECT_FALSE(window->isQuickViewPresented());
-    EXPECT_EQ(window->left().diskSpace(), nullptr);
-    EXPECT_EQ(window->right().diskSpace(), nullptr);
+    m_window->left().setDiskSpace(std::make_shared<DiskSpaceModel>(fileURL("/home/u/")));
+    m_window->setQuickViewPresented(true);
+    m_window->escapeKeyPressed();
+    EXPECT_FALSE(m_window->isQuickViewPresented());
+    EXPECT_EQ(m_window->left().diskSpace(), nullptr);
+    EXPECT_EQ(m_window->right().diskSpace(), nullptr);
 }
 
 TEST_F(NavigationTest, SameFolderKeyRefusesWhenTheSourceIsInactiveOrSomethingIsUp)
@@ -238,12 +238,12 @@ TEST_F(NavigationTest, SameFolderKeyRefusesWhenTheSourceIsInactiveOrSomethingIsU
     for (const Case &test : cases) {
         SCOPED_TRACE(test.name);
         SetUp();
-        test.arrange(*window);
-        const PanelSide side = window->activeSide();
+        test.arrange(*m_window);
+        const PanelSide side = m_window->activeSide();
         const qsizetype loads = loadCount();
-        await(window->openSameFolder(PanelSide::right, PanelSide::left));
-        EXPECT_EQ(window->right().location(), folder("/other/"));
-        EXPECT_EQ(window->activeSide(), side);
+        await(m_window->openSameFolder(PanelSide::right, PanelSide::left));
+        EXPECT_EQ(m_window->right().location(), folder("/other/"));
+        EXPECT_EQ(m_window->activeSide(), side);
         EXPECT_EQ(loadCount(), loads);
     }
 }
@@ -278,14 +278,14 @@ TEST_F(NavigationTest, SameFolderKeyOpensWhereTheSourceStands)
     for (const Case &test : cases) {
         SCOPED_TRACE(test.name);
         SetUp();
-        disk.setListing(folder("/home/u/sub/"), snapshot(entries({"deep.txt"})));
-        test.arrange(*window);
-        await(window->openSameFolder(PanelSide::right, PanelSide::left));
-        EXPECT_EQ(window->right().location(), test.opened);
-        EXPECT_EQ(window->right().diskSpace(), nullptr);
-        EXPECT_FALSE(window->isQuickViewPresented());
-        EXPECT_EQ(window->right().cursorID(), rowIDs(window->right()).value(1));
-        EXPECT_EQ(window->activeSide(), PanelSide::right);
+        m_disk.setListing(folder("/home/u/sub/"), snapshot(entries({"deep.txt"})));
+        test.arrange(*m_window);
+        await(m_window->openSameFolder(PanelSide::right, PanelSide::left));
+        EXPECT_EQ(m_window->right().location(), test.opened);
+        EXPECT_EQ(m_window->right().diskSpace(), nullptr);
+        EXPECT_FALSE(m_window->isQuickViewPresented());
+        EXPECT_EQ(m_window->right().cursorID(), rowIDs(m_window->right()).value(1));
+        EXPECT_EQ(m_window->activeSide(), PanelSide::right);
     }
 }
 
@@ -295,33 +295,33 @@ TEST_F(NavigationTest, SameFolderThroughALinkOnlyMovesTheFocus)
     tree.makeSymlink("link", "real");
     const PanelLocation real = PanelLocation::directory(tree.url("real"));
     const PanelLocation link = PanelLocation::directory(tree.url("link"));
-    disk.setListing(real, snapshot(entries({"file.txt"})));
-    disk.setListing(link, snapshot(entries({"file.txt"})));
-    await(window->left().reload(Anchor::top(), link));
-    await(window->right().reload(Anchor::top(), real));
-    window->setQuickViewPresented(true);
+    m_disk.setListing(real, snapshot(entries({"file.txt"})));
+    m_disk.setListing(link, snapshot(entries({"file.txt"})));
+    await(m_window->left().reload(Anchor::top(), link));
+    await(m_window->right().reload(Anchor::top(), real));
+    m_window->setQuickViewPresented(true);
     const qsizetype loads = loadCount();
 
-    await(window->openSameFolder(PanelSide::right, PanelSide::left));
-    EXPECT_EQ(window->activeSide(), PanelSide::right);
-    EXPECT_EQ(window->right().location(), real);
-    EXPECT_FALSE(window->isQuickViewPresented());
+    await(m_window->openSameFolder(PanelSide::right, PanelSide::left));
+    EXPECT_EQ(m_window->activeSide(), PanelSide::right);
+    EXPECT_EQ(m_window->right().location(), real);
+    EXPECT_FALSE(m_window->isQuickViewPresented());
     EXPECT_EQ(loadCount(), loads);
 
     // An alert that comes up while the links are resolved wins over the key.
     auto workers = std::make_unique<BusyWorkers>();
-    QCoro::Task<> jumping = window->openSameFolder(PanelSide::left, PanelSide::right);
-    window->setFileActionFailure(FileActionFailure{u"Copy failed"_s, u"x"_s});
+    QCoro::Task<> jumping = m_window->openSameFolder(PanelSide::left, PanelSide::right);
+    m_window->setFileActionFailure(FileActionFailure{u"Copy failed"_s, u"x"_s});
     workers->release();
     await(std::move(jumping));
-    EXPECT_EQ(window->activeSide(), PanelSide::right);
+    EXPECT_EQ(m_window->activeSide(), PanelSide::right);
     EXPECT_EQ(loadCount(), loads);
 
     // Nor does a window that closes meanwhile see the answer.
-    window->setFileActionFailure(std::nullopt);
+    m_window->setFileActionFailure(std::nullopt);
     workers = std::make_unique<BusyWorkers>();
-    QCoro::Task<> orphaned = window->openSameFolder(PanelSide::left, PanelSide::right);
-    window.reset();
+    QCoro::Task<> orphaned = m_window->openSameFolder(PanelSide::left, PanelSide::right);
+    m_window.reset();
     workers->release();
     await(std::move(orphaned));
     EXPECT_EQ(loadCount(), loads);

@@ -50,18 +50,18 @@ protected:
     // Also called again by table tests, for a fresh window over a fresh disk per case.
     void SetUp() override
     {
-        disk = ScriptedDiskClient();
-        m_dependencies->diskClient = disk.client();
+        m_disk = ScriptedDiskClient();
+        m_dependencies->diskClient = m_disk.client();
         m_dependencies->diskClient.builtInFolders = [] { return QList<BuiltInFolder>{}; };
         bootstrapDatabase(*m_dependencies);
-        disk.setListing(folder("/src/"), snapshot(entries({"a1", "a2", "a3", "a4", "a5"})));
-        disk.setListing(folder("/dest/"), snapshot(entries({"a2"})));
-        disk.setListing(PanelLocation::volumes(), snapshot({}));
-        window = std::make_unique<VarnelViewModel>();
-        window->setReplacePause([](std::chrono::milliseconds,
-                                   std::stop_token) -> QCoro::Task<bool> { co_return true; });
-        await(window->left().reload(Anchor::top(), folder("/src/")));
-        await(window->right().reload(Anchor::top(), folder("/dest/")));
+        m_disk.setListing(folder("/src/"), snapshot(entries({"a1", "a2", "a3", "a4", "a5"})));
+        m_disk.setListing(folder("/dest/"), snapshot(entries({"a2"})));
+        m_disk.setListing(PanelLocation::volumes(), snapshot({}));
+        m_window = std::make_unique<VarnelViewModel>();
+        m_window->setReplacePause([](std::chrono::milliseconds,
+                                     std::stop_token) -> QCoro::Task<bool> { co_return true; });
+        await(m_window->left().reload(Anchor::top(), folder("/src/")));
+        await(m_window->right().reload(Anchor::top(), folder("/dest/")));
     }
 
     [[nodiscard]] static PendingFileAction action(Kind kind,
@@ -77,25 +77,25 @@ protected:
     // Starts the action and answers each replace question, in turn, with the given choices.
     void run(const PendingFileAction &action, QList<ReplacementChoice> answers = {})
     {
-        QCoro::Task<> running = window->performFileAction(action);
-        QSignalSpy prompts(window.get(), &VarnelViewModel::replaceExistingPromptChanged);
+        QCoro::Task<> running = m_window->performFileAction(action);
+        QSignalSpy prompts(m_window.get(), &VarnelViewModel::replaceExistingPromptChanged);
         for (const ReplacementChoice choice : answers) {
-            while (!window->replaceExistingPrompt())
+            while (!m_window->replaceExistingPrompt())
                 ASSERT_TRUE(prompts.wait()) << "no replace question came";
-            askedPrompts.append(*window->replaceExistingPrompt());
-            window->finishReplacement(choice);
+            m_askedPrompts.append(*m_window->replaceExistingPrompt());
+            m_window->finishReplacement(choice);
         }
         await(std::move(running));
-        EXPECT_FALSE(window->replaceExistingPrompt()) << "an unexpected question is open";
-        EXPECT_FALSE(window->isPerformingFileAction());
+        EXPECT_FALSE(m_window->replaceExistingPrompt()) << "an unexpected question is open";
+        EXPECT_FALSE(m_window->isPerformingFileAction());
     }
 
-    [[nodiscard]] qsizetype loadCount() const { return disk.calls(Operation::load).size(); }
+    [[nodiscard]] qsizetype loadCount() const { return m_disk.calls(Operation::load).size(); }
 
     ScopedDependencies m_dependencies{Dependencies::test()};
-    ScriptedDiskClient disk;
-    std::unique_ptr<VarnelViewModel> window;
-    QList<ReplaceExistingPrompt> askedPrompts;
+    ScriptedDiskClient m_disk;
+    std::unique_ptr<VarnelViewModel> m_window;
+    QList<ReplaceExistingPrompt> m_askedPrompts;
 };
 
 TEST_F(PipelineTest, ReplaceAnswersDecideWhatIsReplacedAndWhereTheWalkEnds)
@@ -142,72 +142,72 @@ TEST_F(PipelineTest, ReplaceAnswersDecideWhatIsReplacedAndWhereTheWalkEnds)
     for (const Case &test : cases) {
         SCOPED_TRACE(test.name);
         SetUp();
-        askedPrompts.clear();
+        m_askedPrompts.clear();
         const Operation plain = test.kind == Kind::copy ? Operation::copy : Operation::move;
         const Operation replacing =
             test.kind == Kind::copy ? Operation::copyReplacing : Operation::moveReplacing;
         for (const char *name : test.conflicts)
-            disk.setFailure(plain, fileURL("/src/").appending(QString::fromUtf8(name)),
-                            conflict(name));
+            m_disk.setFailure(plain, fileURL("/src/").appending(QString::fromUtf8(name)),
+                              conflict(name));
         const qsizetype loadsBefore = loadCount();
         run(action(test.kind, test.sources), test.answers);
 
-        EXPECT_EQ(sourcePaths(disk.calls(plain)), test.plain);
-        EXPECT_EQ(sourcePaths(disk.calls(replacing)), test.replacing);
-        ASSERT_EQ(askedPrompts.size(), test.answers.size());
-        for (const ReplaceExistingPrompt &prompt : std::as_const(askedPrompts)) {
+        EXPECT_EQ(sourcePaths(m_disk.calls(plain)), test.plain);
+        EXPECT_EQ(sourcePaths(m_disk.calls(replacing)), test.replacing);
+        ASSERT_EQ(m_askedPrompts.size(), test.answers.size());
+        for (const ReplaceExistingPrompt &prompt : std::as_const(m_askedPrompts)) {
             EXPECT_EQ(prompt.offersReplaceAll, test.offersReplaceAll);
             EXPECT_EQ(prompt.verb,
                       test.kind == Kind::move ? ReplacementVerb::moving : ReplacementVerb::copying);
         }
         EXPECT_EQ(loadCount() - loadsBefore, 2) << "both panels reload after every walk";
-        EXPECT_FALSE(window->fileActionFailure());
-        EXPECT_FALSE(window->replaceAllRemaining());
+        EXPECT_FALSE(m_window->fileActionFailure());
+        EXPECT_FALSE(m_window->replaceAllRemaining());
     }
 }
 
 TEST_F(PipelineTest, ReplaceAllIsForgottenByTheNextAction)
 {
-    disk.setFailure(Operation::copy, fileURL("/src/a1"), conflict("a1"));
-    disk.setFailure(Operation::copy, fileURL("/src/a2"), conflict("a2"));
+    m_disk.setFailure(Operation::copy, fileURL("/src/a1"), conflict("a1"));
+    m_disk.setFailure(Operation::copy, fileURL("/src/a2"), conflict("a2"));
     run(action(Kind::copy, {"a1", "a2"}), {ReplacementChoice::replaceAll});
     run(action(Kind::copy, {"a1", "a2"}), {ReplacementChoice::replaceAll});
-    EXPECT_EQ(askedPrompts.size(), 2);
-    EXPECT_EQ(disk.calls(Operation::copyReplacing).size(), 4);
+    EXPECT_EQ(m_askedPrompts.size(), 2);
+    EXPECT_EQ(m_disk.calls(Operation::copyReplacing).size(), 4);
 }
 
 TEST_F(PipelineTest, DismissedQuestionEndsTheRunAndASecondAnswerDoesNothing)
 {
-    disk.setFailure(Operation::copy, fileURL("/src/a1"), conflict("a1"));
-    QCoro::Task<> running = window->performFileAction(action(Kind::copy, {"a1", "a2"}));
-    QSignalSpy prompts(window.get(), &VarnelViewModel::replaceExistingPromptChanged);
-    while (!window->replaceExistingPrompt())
+    m_disk.setFailure(Operation::copy, fileURL("/src/a1"), conflict("a1"));
+    QCoro::Task<> running = m_window->performFileAction(action(Kind::copy, {"a1", "a2"}));
+    QSignalSpy prompts(m_window.get(), &VarnelViewModel::replaceExistingPromptChanged);
+    while (!m_window->replaceExistingPrompt())
         ASSERT_TRUE(prompts.wait());
     // Escape or the window manager closes the alert: only the property is cleared.
-    window->setReplaceExistingPrompt(std::nullopt);
-    window->finishReplacement(ReplacementChoice::replace);
+    m_window->setReplaceExistingPrompt(std::nullopt);
+    m_window->finishReplacement(ReplacementChoice::replace);
     await(std::move(running));
-    EXPECT_TRUE(disk.calls(Operation::copyReplacing).isEmpty());
-    EXPECT_EQ(sourcePaths(disk.calls(Operation::copy)), QStringList{u"/src/a1"_s});
-    EXPECT_FALSE(window->isPerformingFileAction());
+    EXPECT_TRUE(m_disk.calls(Operation::copyReplacing).isEmpty());
+    EXPECT_EQ(sourcePaths(m_disk.calls(Operation::copy)), QStringList{u"/src/a1"_s});
+    EXPECT_FALSE(m_window->isPerformingFileAction());
 }
 
 TEST_F(PipelineTest, FailuresAreCollectedAndTheWalkGoesOn)
 {
-    disk.setFailure(Operation::copy, fileURL("/src/a1"), diskError("Permission denied"));
-    disk.setFailure(Operation::copy, fileURL("/src/a3"), diskError("No space left on device"));
+    m_disk.setFailure(Operation::copy, fileURL("/src/a1"), diskError("Permission denied"));
+    m_disk.setFailure(Operation::copy, fileURL("/src/a3"), diskError("No space left on device"));
     run(action(Kind::copy, {"a1", "a2", "a3"}));
-    EXPECT_EQ(disk.calls(Operation::copy).size(), 3);
-    ASSERT_TRUE(window->fileActionFailure());
-    EXPECT_EQ(window->fileActionFailure()->title, u"Copy failed"_s);
-    EXPECT_EQ(window->fileActionFailure()->message,
+    EXPECT_EQ(m_disk.calls(Operation::copy).size(), 3);
+    ASSERT_TRUE(m_window->fileActionFailure());
+    EXPECT_EQ(m_window->fileActionFailure()->title, u"Copy failed"_s);
+    EXPECT_EQ(m_window->fileActionFailure()->message,
               u"/src/a1: Permission denied\n/src/a3: No space left on device"_s);
 
     PendingFileAction nowhere = action(Kind::move, {"a1"});
     nowhere.destinationDirectory.reset();
-    window->setFileActionFailure(std::nullopt);
+    m_window->setFileActionFailure(std::nullopt);
     run(nowhere);
-    EXPECT_EQ(window->fileActionFailure()->message,
+    EXPECT_EQ(m_window->fileActionFailure()->message,
               u"/src/a1: The destination folder is missing."_s);
 }
 
@@ -225,11 +225,11 @@ TEST(PipelineMessages, FailureMessageShowsTenLinesAndCountsTheRest)
 TEST_F(PipelineTest, FailureLineShowsControlCharactersOfTheName)
 {
     const FileURL odd = FileURL::fromPath(u"/src/two\nlines"_s);
-    disk.setFailure(Operation::trash, odd, diskError("Operation not permitted"));
+    m_disk.setFailure(Operation::trash, odd, diskError("Operation not permitted"));
     run(PendingFileAction{Kind::trash, {odd}, std::nullopt});
-    EXPECT_EQ(window->fileActionFailure()->message,
+    EXPECT_EQ(m_window->fileActionFailure()->message,
               u"/src/two\u240Alines: Operation not permitted"_s);
-    EXPECT_EQ(window->fileActionFailure()->title, u"Delete failed"_s);
+    EXPECT_EQ(m_window->fileActionFailure()->title, u"Delete failed"_s);
 }
 
 TEST(PipelineMessages, OutermostItemsDropRepeatsAndNestedItems)
@@ -259,173 +259,174 @@ TEST(PipelineMessages, OutermostItemsDropRepeatsAndNestedItems)
 
 TEST_F(PipelineTest, CountingAndTheSheetOnlyWhereItemsCrossVolumes)
 {
-    QSignalSpy sheet(window.get(), &VarnelViewModel::isTransferSheetPresentedChanged);
+    QSignalSpy sheet(m_window.get(), &VarnelViewModel::isTransferSheetPresentedChanged);
     run(action(Kind::move, {"a1", "a3", "a4"}));
-    EXPECT_TRUE(disk.calls(Operation::measureCopy).isEmpty());
+    EXPECT_TRUE(m_disk.calls(Operation::measureCopy).isEmpty());
     EXPECT_EQ(sheet.size(), 0);
-    EXPECT_EQ(disk.calls(Operation::move).size(), 3);
+    EXPECT_EQ(m_disk.calls(Operation::move).size(), 3);
 
-    disk.setOtherVolumeSources({fileURL("/src/a3")});
+    m_disk.setOtherVolumeSources({fileURL("/src/a3")});
     run(action(Kind::move, {"a1", "a3", "a4"}));
-    ASSERT_EQ(disk.calls(Operation::measureCopy).size(), 1);
-    EXPECT_EQ(disk.calls(Operation::measureCopy).first().sources,
+    ASSERT_EQ(m_disk.calls(Operation::measureCopy).size(), 1);
+    EXPECT_EQ(m_disk.calls(Operation::measureCopy).first().sources,
               QList<FileURL>{fileURL("/src/a3")});
     EXPECT_EQ(sheet.size(), 2) << "shown, then closed by the reset";
 
     run(action(Kind::copy, {"a1", "a3"}));
-    EXPECT_EQ(disk.calls(Operation::measureCopy).last().sources.size(), 2);
+    EXPECT_EQ(m_disk.calls(Operation::measureCopy).last().sources.size(), 2);
 }
 
 TEST_F(PipelineTest, TrashNeedsNoSheetAndUpdatesTheReportBeforeTheReloads)
 {
-    QSignalSpy sheet(window.get(), &VarnelViewModel::isTransferSheetPresentedChanged);
+    QSignalSpy sheet(m_window.get(), &VarnelViewModel::isTransferSheetPresentedChanged);
     QStringList statuses;
-    QObject::connect(window.get(), &VarnelViewModel::fileActionStatusChanged, window.get(),
-                     [&] { statuses.append(window->fileActionStatus().value_or(u"(none)"_s)); });
+    QObject::connect(m_window.get(), &VarnelViewModel::fileActionStatusChanged, m_window.get(),
+                     [&] { statuses.append(m_window->fileActionStatus().value_or(u"(none)"_s)); });
     auto report =
         measuredReport("/src", {reportItem("/src/a1", false, 10), reportItem("/src/a2", false, 20),
                                 reportItem("/src/a3", false, 30)});
-    window->left().setDiskSpace(report);
+    m_window->left().setDiskSpace(report);
     // Largest first: a3, a2, a1.
     report->setCursorID(u"/src/a3"_s);
     report->spaceKeyPressed();
     report->spaceKeyPressed();
-    window->beginFileAction(Kind::trash);
-    ASSERT_TRUE(window->pendingFileAction());
-    EXPECT_EQ(window->pendingFileAction()->message(), u"Move 2 items to the Trash?"_s);
+    m_window->beginFileAction(Kind::trash);
+    ASSERT_TRUE(m_window->pendingFileAction());
+    EXPECT_EQ(m_window->pendingFileAction()->message(), u"Move 2 items to the Trash?"_s);
 
     // The report has lost the items by the time the panels reload.
     qsizetype itemsAtReload = -1;
-    disk.hold(Operation::load, true);
-    QCoro::Task<> confirmed = window->confirmPendingFileAction();
-    EXPECT_FALSE(window->pendingFileAction());
-    ASSERT_EQ(disk.heldCount(), 2);
+    m_disk.hold(Operation::load, true);
+    QCoro::Task<> confirmed = m_window->confirmPendingFileAction();
+    EXPECT_FALSE(m_window->pendingFileAction());
+    ASSERT_EQ(m_disk.heldCount(), 2);
     itemsAtReload = report->items().size();
-    disk.release(1);
-    disk.release(0);
+    m_disk.release(1);
+    m_disk.release(0);
     await(std::move(confirmed));
     EXPECT_EQ(itemsAtReload, 1);
-    EXPECT_EQ(sourcePaths(disk.calls(Operation::trash)), (QStringList{u"/src/a3"_s, u"/src/a2"_s}));
+    EXPECT_EQ(sourcePaths(m_disk.calls(Operation::trash)),
+              (QStringList{u"/src/a3"_s, u"/src/a2"_s}));
     EXPECT_EQ(sheet.size(), 0);
     EXPECT_EQ(statuses, (QStringList{u"Moving to Trash…"_s, u"(none)"_s}));
 }
 
 TEST_F(PipelineTest, CancelInTheSheetWhileCountingCopiesAndReloadsNothing)
 {
-    disk.hold(Operation::measureCopy, true);
+    m_disk.hold(Operation::measureCopy, true);
     const qsizetype loadsBefore = loadCount();
-    QCoro::Task<> running = window->performFileAction(action(Kind::copy, {"a1", "a2"}));
-    ASSERT_EQ(disk.heldCount(), 1);
-    EXPECT_TRUE(window->isTransferSheetPresented());
-    ASSERT_TRUE(window->transferProgress());
-    EXPECT_EQ(window->transferProgress()->phase, TransferProgress::Phase::counting);
-    window->cancelTransfer();
-    disk.release(0);
+    QCoro::Task<> running = m_window->performFileAction(action(Kind::copy, {"a1", "a2"}));
+    ASSERT_EQ(m_disk.heldCount(), 1);
+    EXPECT_TRUE(m_window->isTransferSheetPresented());
+    ASSERT_TRUE(m_window->transferProgress());
+    EXPECT_EQ(m_window->transferProgress()->phase, TransferProgress::Phase::counting);
+    m_window->cancelTransfer();
+    m_disk.release(0);
     await(std::move(running));
-    EXPECT_TRUE(disk.calls(Operation::copy).isEmpty());
+    EXPECT_TRUE(m_disk.calls(Operation::copy).isEmpty());
     EXPECT_EQ(loadCount(), loadsBefore);
-    EXPECT_FALSE(window->fileActionFailure());
-    EXPECT_FALSE(window->isTransferSheetPresented());
-    EXPECT_FALSE(window->transferProgress());
-    EXPECT_EQ(window->transferSession(), nullptr);
+    EXPECT_FALSE(m_window->fileActionFailure());
+    EXPECT_FALSE(m_window->isTransferSheetPresented());
+    EXPECT_FALSE(m_window->transferProgress());
+    EXPECT_EQ(m_window->transferSession(), nullptr);
 }
 
 TEST_F(PipelineTest, StopTokenWhileCountingEndsSilently)
 {
-    disk.hold(Operation::measureCopy, true);
+    m_disk.hold(Operation::measureCopy, true);
     std::stop_source stop;
     const qsizetype loadsBefore = loadCount();
-    QCoro::Task<> running = window->performFileAction(action(Kind::copy, {"a1"}), std::nullopt,
-                                                      std::nullopt, stop.get_token());
-    ASSERT_EQ(disk.heldCount(), 1);
+    QCoro::Task<> running = m_window->performFileAction(action(Kind::copy, {"a1"}), std::nullopt,
+                                                        std::nullopt, stop.get_token());
+    ASSERT_EQ(m_disk.heldCount(), 1);
     stop.request_stop();
-    EXPECT_TRUE(disk.heldStopToken(0).stop_requested());
-    disk.fail(0, std::make_exception_ptr(OperationCancelled()));
+    EXPECT_TRUE(m_disk.heldStopToken(0).stop_requested());
+    m_disk.fail(0, std::make_exception_ptr(OperationCancelled()));
     await(std::move(running));
-    EXPECT_TRUE(disk.calls(Operation::copy).isEmpty());
+    EXPECT_TRUE(m_disk.calls(Operation::copy).isEmpty());
     EXPECT_EQ(loadCount(), loadsBefore);
-    EXPECT_FALSE(window->fileActionFailure());
+    EXPECT_FALSE(m_window->fileActionFailure());
 }
 
 TEST_F(PipelineTest, CancelWhileTheSecondItemCopiesReportsTheFirstFailure)
 {
-    disk.setFailure(Operation::copy, fileURL("/src/a1"), diskError("Input/output error"));
-    disk.hold(Operation::copy, true);
+    m_disk.setFailure(Operation::copy, fileURL("/src/a1"), diskError("Input/output error"));
+    m_disk.hold(Operation::copy, true);
     const qsizetype loadsBefore = loadCount();
-    QCoro::Task<> running = window->performFileAction(action(Kind::copy, {"a1", "a2", "a3"}));
-    ASSERT_EQ(disk.heldCount(), 1);
-    disk.release(0);
-    QSignalSpy progress(window.get(), &VarnelViewModel::transferProgressChanged);
-    while (disk.heldCount() == 0)
-        ASSERT_TRUE(progress.wait(1000) || disk.heldCount() > 0);
-    window->cancelTransfer();
-    disk.fail(0, std::make_exception_ptr(TransferCancelled()));
+    QCoro::Task<> running = m_window->performFileAction(action(Kind::copy, {"a1", "a2", "a3"}));
+    ASSERT_EQ(m_disk.heldCount(), 1);
+    m_disk.release(0);
+    QSignalSpy progress(m_window.get(), &VarnelViewModel::transferProgressChanged);
+    while (m_disk.heldCount() == 0)
+        ASSERT_TRUE(progress.wait(1000) || m_disk.heldCount() > 0);
+    m_window->cancelTransfer();
+    m_disk.fail(0, std::make_exception_ptr(TransferCancelled()));
     await(std::move(running));
-    EXPECT_EQ(disk.calls(Operation::copy).size(), 2);
+    EXPECT_EQ(m_disk.calls(Operation::copy).size(), 2);
     EXPECT_EQ(loadCount() - loadsBefore, 2);
-    ASSERT_TRUE(window->fileActionFailure());
-    EXPECT_EQ(window->fileActionFailure()->message, u"/src/a1: Input/output error"_s);
+    ASSERT_TRUE(m_window->fileActionFailure());
+    EXPECT_EQ(m_window->fileActionFailure()->message, u"/src/a1: Input/output error"_s);
 }
 
 TEST_F(PipelineTest, CancelDuringThePauseAsksNothing)
 {
-    disk.setFailure(Operation::copy, fileURL("/src/a2"), conflict("a2"));
+    m_disk.setFailure(Operation::copy, fileURL("/src/a2"), conflict("a2"));
     std::shared_ptr<TransferSession> session;
-    window->setReplacePause([&](std::chrono::milliseconds, std::stop_token) -> QCoro::Task<bool> {
+    m_window->setReplacePause([&](std::chrono::milliseconds, std::stop_token) -> QCoro::Task<bool> {
         // The user presses Cancel in the sheet while the run waits before asking.
-        window->cancelTransfer();
+        m_window->cancelTransfer();
         co_return true;
     });
     run(action(Kind::copy, {"a2", "a3"}));
-    EXPECT_TRUE(askedPrompts.isEmpty());
-    EXPECT_TRUE(disk.calls(Operation::copyReplacing).isEmpty());
-    EXPECT_EQ(disk.calls(Operation::copy).size(), 1);
+    EXPECT_TRUE(m_askedPrompts.isEmpty());
+    EXPECT_TRUE(m_disk.calls(Operation::copyReplacing).isEmpty());
+    EXPECT_EQ(m_disk.calls(Operation::copy).size(), 1);
 }
 
 TEST_F(PipelineTest, DestroyedWhileAnItemOrTheQuestionIsHeld)
 {
-    disk.hold(Operation::copy, true);
-    QCoro::Task<> held = window->performFileAction(action(Kind::copy, {"a1", "a2"}));
-    ASSERT_EQ(disk.heldCount(), 1);
-    const std::stop_token stop = disk.heldStopToken(0);
+    m_disk.hold(Operation::copy, true);
+    QCoro::Task<> held = m_window->performFileAction(action(Kind::copy, {"a1", "a2"}));
+    ASSERT_EQ(m_disk.heldCount(), 1);
+    const std::stop_token stop = m_disk.heldStopToken(0);
     const qsizetype loadsBefore = loadCount();
-    window.reset();
+    m_window.reset();
     EXPECT_TRUE(stop.stop_requested());
-    disk.fail(0, std::make_exception_ptr(OperationCancelled()));
+    m_disk.fail(0, std::make_exception_ptr(OperationCancelled()));
     QCoreApplication::processEvents();
     EXPECT_EQ(loadCount(), loadsBefore);
 
     SetUp();
-    disk.setFailure(Operation::copy, fileURL("/src/a2"), conflict("a2"));
-    QCoro::Task<> asking = window->performFileAction(action(Kind::copy, {"a2"}));
-    QSignalSpy prompts(window.get(), &VarnelViewModel::replaceExistingPromptChanged);
-    while (!window->replaceExistingPrompt())
+    m_disk.setFailure(Operation::copy, fileURL("/src/a2"), conflict("a2"));
+    QCoro::Task<> asking = m_window->performFileAction(action(Kind::copy, {"a2"}));
+    QSignalSpy prompts(m_window.get(), &VarnelViewModel::replaceExistingPromptChanged);
+    while (!m_window->replaceExistingPrompt())
         ASSERT_TRUE(prompts.wait());
     const qsizetype loadsThen = loadCount();
-    window.reset();
+    m_window.reset();
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_EQ(loadCount(), loadsThen);
-    EXPECT_TRUE(disk.calls(Operation::copyReplacing).isEmpty());
+    EXPECT_TRUE(m_disk.calls(Operation::copyReplacing).isEmpty());
 }
 
 TEST_F(PipelineTest, BeginFileActionAsksOnlyWhatCanRun)
 {
-    window->beginFileAction(Kind::copy);
-    ASSERT_TRUE(window->pendingFileAction());
-    EXPECT_EQ(window->pendingFileAction()->message(), u"Copy \"a1\" to \"/dest\"?"_s);
+    m_window->beginFileAction(Kind::copy);
+    ASSERT_TRUE(m_window->pendingFileAction());
+    EXPECT_EQ(m_window->pendingFileAction()->message(), u"Copy \"a1\" to \"/dest\"?"_s);
 
-    window->setPendingFileAction(std::nullopt);
-    window->left().setSelectedIDs({u"a2"_s, u"a4"_s, u"a3"_s});
-    window->beginFileAction(Kind::move);
-    EXPECT_EQ(window->pendingFileAction()->sources,
+    m_window->setPendingFileAction(std::nullopt);
+    m_window->left().setSelectedIDs({u"a2"_s, u"a4"_s, u"a3"_s});
+    m_window->beginFileAction(Kind::move);
+    EXPECT_EQ(m_window->pendingFileAction()->sources,
               (QList<FileURL>{fileURL("/src/a2"), fileURL("/src/a3"), fileURL("/src/a4")}));
-    EXPECT_EQ(window->pendingFileAction()->message(), u"Move 3 items to \"/dest\"?"_s);
+    EXPECT_EQ(m_window->pendingFileAction()->message(), u"Move 3 items to \"/dest\"?"_s);
 
-    window->setPendingFileAction(std::nullopt);
-    await(window->right().reload(Anchor::top(), PanelLocation::volumes()));
-    window->beginFileAction(Kind::copy);
-    EXPECT_FALSE(window->pendingFileAction());
+    m_window->setPendingFileAction(std::nullopt);
+    await(m_window->right().reload(Anchor::top(), PanelLocation::volumes()));
+    m_window->beginFileAction(Kind::copy);
+    EXPECT_FALSE(m_window->pendingFileAction());
 }
 
 TEST(PipelineLive, ReplacedCopyEqualsItsSourceAndAMoveFromAnotherVolumeIsCounted)

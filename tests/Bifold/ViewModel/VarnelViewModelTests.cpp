@@ -39,7 +39,8 @@ public:
     std::stop_token lastStop;
 
 Q_SIGNALS:
-    void answered(bool granted);
+    // Whether the probe grants access.
+    void answered(bool);
 };
 
 // A window model over a scripted disk (home listed with one file and one folder), a fresh test
@@ -50,22 +51,22 @@ class WindowFixture : public testing::Test
 protected:
     void SetUp() override
     {
-        m_dependencies->diskClient = disk.client();
+        m_dependencies->diskClient = m_disk.client();
         m_dependencies->diskClient.builtInFolders = [] {
             return QList<BuiltInFolder>{{u"home"_s, u"Home"_s, fileURL("/home/u/")}};
         };
         m_dependencies->diskClient.hasFullDiskAccess =
             [this](std::stop_token stop) -> QCoro::Task<bool> {
-            ++gate.calls;
-            gate.lastStop = stop;
-            if (probeAnswer)
-                co_return *probeAnswer;
-            const auto granted = co_await qCoro(&gate, &ProbeGate::answered);
+            ++m_gate.calls;
+            m_gate.lastStop = stop;
+            if (m_probeAnswer)
+                co_return *m_probeAnswer;
+            const auto granted = co_await qCoro(&m_gate, &ProbeGate::answered);
             co_return granted;
         };
         bootstrapDatabase(*m_dependencies);
-        disk.setListing(folder("/home/u/"), snapshot(entries({"a.txt", "sub/"}), u"/"_s));
-        disk.setListing(PanelLocation::volumes(), snapshot({}));
+        m_disk.setListing(folder("/home/u/"), snapshot(entries({"a.txt", "sub/"}), u"/"_s));
+        m_disk.setListing(PanelLocation::volumes(), snapshot({}));
     }
 
     [[nodiscard]] std::unique_ptr<VarnelViewModel> makeWindow()
@@ -82,9 +83,9 @@ protected:
     }
 
     ScopedDependencies m_dependencies{Dependencies::test()};
-    ScriptedDiskClient disk;
-    ProbeGate gate;
-    std::optional<bool> probeAnswer;
+    ScriptedDiskClient m_disk;
+    ProbeGate m_gate;
+    std::optional<bool> m_probeAnswer;
 };
 
 // Runs the event loop until nothing queued is left to do.
@@ -146,7 +147,7 @@ TEST(WindowRecords, PromptsOfOneCaseShareTheirIdentity)
 
 TEST_F(WindowFixture, OfferShownWithoutAccessUntilRemembered)
 {
-    probeAnswer = false;
+    m_probeAnswer = false;
     auto window = makeWindow();
     await(window->task());
     EXPECT_TRUE(window->isFullDiskAccessOfferPresented());
@@ -161,13 +162,13 @@ TEST_F(WindowFixture, OfferShownWithoutAccessUntilRemembered)
     // A later window, such as the next start, does not ask again.
     auto second = makeWindow();
     await(second->task());
-    EXPECT_EQ(gate.calls, 1);
+    EXPECT_EQ(m_gate.calls, 1);
     EXPECT_FALSE(second->isFullDiskAccessOfferPresented());
 }
 
 TEST_F(WindowFixture, GrantedAccessIsRememberedWithoutOffer)
 {
-    probeAnswer = true;
+    m_probeAnswer = true;
     auto window = makeWindow();
     await(window->task());
     EXPECT_FALSE(window->isFullDiskAccessOfferPresented());
@@ -179,10 +180,10 @@ TEST_F(WindowFixture, StoppedProbeStoresAndShowsNothing)
     auto window = makeWindow();
     std::stop_source caller;
     QCoro::Task<> running = window->task(caller.get_token());
-    ASSERT_EQ(gate.calls, 1);
+    ASSERT_EQ(m_gate.calls, 1);
     caller.request_stop();
-    EXPECT_TRUE(gate.lastStop.stop_requested());
-    Q_EMIT gate.answered(false);
+    EXPECT_TRUE(m_gate.lastStop.stop_requested());
+    Q_EMIT m_gate.answered(false);
     await(std::move(running));
     EXPECT_FALSE(window->isFullDiskAccessOfferPresented());
     EXPECT_EQ(storedOffer(), std::nullopt);
@@ -192,11 +193,11 @@ TEST_F(WindowFixture, DestroyedWhileProbingTouchesNothing)
 {
     auto window = makeWindow();
     auto running = window->task();
-    ASSERT_EQ(gate.calls, 1);
-    const std::stop_token stop = gate.lastStop;
+    ASSERT_EQ(m_gate.calls, 1);
+    const std::stop_token stop = m_gate.lastStop;
     window.reset();
     EXPECT_TRUE(stop.stop_requested());
-    Q_EMIT gate.answered(true);
+    Q_EMIT m_gate.answered(true);
     settleEvents();
     EXPECT_EQ(storedOffer(), std::nullopt);
 }

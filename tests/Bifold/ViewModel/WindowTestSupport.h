@@ -21,31 +21,31 @@ protected:
     // Also called again by table tests, for a fresh window over a fresh disk per case.
     void SetUp() override
     {
-        window.reset();
-        disk = ScriptedDiskClient();
-        terminalFolders.clear();
-        terminalOpens = true;
-        m_dependencies->diskClient = disk.client();
+        m_window.reset();
+        m_disk = ScriptedDiskClient();
+        m_terminalFolders.clear();
+        m_terminalOpens = true;
+        m_dependencies->diskClient = m_disk.client();
         m_dependencies->diskClient.builtInFolders = [] {
             return QList<BuiltInFolder>{{u"home"_s, u"Home"_s, fileURL("/home/u/")}};
         };
         m_dependencies->workspaceClient.openInTerminal =
             [this](FileURL folder) -> QCoro::Task<bool> {
-            terminalFolders.append(std::move(folder));
-            co_return terminalOpens;
+            m_terminalFolders.append(std::move(folder));
+            co_return m_terminalOpens;
         };
         bootstrapDatabase(*m_dependencies);
-        disk.setListing(folder("/home/u/"), snapshot(entries({"a.txt", "b.txt", "sub/"})));
-        disk.setListing(folder("/other/"), snapshot(entries({"x.txt"})));
-        disk.setListing(PanelLocation::volumes(), snapshot({}));
-        window = std::make_unique<VarnelViewModel>();
-        await(window->left().reload(Anchor::top(), folder("/home/u/")));
-        await(window->right().reload(Anchor::top(), folder("/other/")));
+        m_disk.setListing(folder("/home/u/"), snapshot(entries({"a.txt", "b.txt", "sub/"})));
+        m_disk.setListing(folder("/other/"), snapshot(entries({"x.txt"})));
+        m_disk.setListing(PanelLocation::volumes(), snapshot({}));
+        m_window = std::make_unique<VarnelViewModel>();
+        await(m_window->left().reload(Anchor::top(), folder("/home/u/")));
+        await(m_window->right().reload(Anchor::top(), folder("/other/")));
     }
 
     [[nodiscard]] qsizetype loadCount() const
     {
-        return disk.calls(ScriptedDiskClient::Operation::load).size();
+        return m_disk.calls(ScriptedDiskClient::Operation::load).size();
     }
 
     // Runs the event loop until what is queued now has run.
@@ -56,10 +56,10 @@ protected:
     }
 
     ScopedDependencies m_dependencies{Dependencies::test()};
-    ScriptedDiskClient disk;
-    QList<FileURL> terminalFolders;
-    bool terminalOpens = true;
-    std::unique_ptr<VarnelViewModel> window;
+    ScriptedDiskClient m_disk;
+    QList<FileURL> m_terminalFolders;
+    bool m_terminalOpens = true;
+    std::unique_ptr<VarnelViewModel> m_window;
 };
 
 } // namespace Bifold::Testing

@@ -20,23 +20,23 @@ class ApplicationChooserTest : public testing::Test
 protected:
     ApplicationChooserTest()
     {
-        window.resize(600, 400);
-        window.show();
+        m_window.resize(600, 400);
+        m_window.show();
     }
 
     // Opens the chooser and waits until it can take keys.
     QFileDialog *open()
     {
-        QFileDialog *dialog =
-            openApplicationChooser(&window, [this](FileURL application) { chosen = application; });
+        QFileDialog *dialog = openApplicationChooser(
+            &m_window, [this](FileURL application) { m_chosen = application; });
         EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
         dialog->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
         return dialog;
     }
 
-    QWidget window;
-    std::optional<FileURL> chosen;
+    QWidget m_window;
+    std::optional<FileURL> m_chosen;
 };
 
 TEST_F(ApplicationChooserTest, IsAWindowModalQtDialogForOneDesktopEntry)
@@ -44,7 +44,7 @@ TEST_F(ApplicationChooserTest, IsAWindowModalQtDialogForOneDesktopEntry)
     QFileDialog *dialog = open();
     EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
     EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
-    EXPECT_EQ(dialog->parentWidget(), &window);
+    EXPECT_EQ(dialog->parentWidget(), &m_window);
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Choose Application"));
     EXPECT_EQ(dialog->labelText(QFileDialog::Accept), QStringLiteral("Open"));
     EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
@@ -61,7 +61,7 @@ TEST_F(ApplicationChooserTest, AcceptingGivesTheChosenEntryAndCancellingNothing)
 
     QPointer<QFileDialog> dialog = open();
     QTest::keyClick(dialog->windowHandle(), Qt::Key_Escape);
-    EXPECT_FALSE(chosen.has_value());
+    EXPECT_FALSE(m_chosen.has_value());
     EXPECT_TRUE(dialog.isNull() || !dialog->isVisible());
 
     dialog = open();
@@ -70,8 +70,8 @@ TEST_F(ApplicationChooserTest, AcceptingGivesTheChosenEntryAndCancellingNothing)
         QTest::keyClick(dialog->windowHandle(), character);
     ASSERT_EQ(dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text(), path);
     QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
-    ASSERT_TRUE(chosen.has_value());
-    EXPECT_EQ(*chosen, tree.url("editor.desktop"));
+    ASSERT_TRUE(m_chosen.has_value());
+    EXPECT_EQ(*m_chosen, tree.url("editor.desktop"));
 }
 
 } // namespace

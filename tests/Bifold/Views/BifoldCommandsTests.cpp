@@ -37,21 +37,21 @@ protected:
     BifoldCommandsTest()
     {
         BifoldCommands commands;
-        commands.newWindow = [this] { calls.append(QStringLiteral("newWindow")); };
-        commands.closeWindow = [this] { calls.append(QStringLiteral("closeWindow")); };
-        commands.quit = [this] { calls.append(QStringLiteral("quit")); };
-        commands.openWindow = [this](QStringView id) { calls.append(id.toString()); };
-        commands.install(window.menuBar());
-        window.resize(400, 300);
+        commands.newWindow = [this] { m_calls.append(QStringLiteral("newWindow")); };
+        commands.closeWindow = [this] { m_calls.append(QStringLiteral("closeWindow")); };
+        commands.quit = [this] { m_calls.append(QStringLiteral("quit")); };
+        commands.openWindow = [this](QStringView id) { m_calls.append(id.toString()); };
+        commands.install(m_window.menuBar());
+        m_window.resize(400, 300);
     }
 
-    QMainWindow window;
-    QStringList calls;
+    QMainWindow m_window;
+    QStringList m_calls;
 };
 
 TEST_F(BifoldCommandsTest, MenuBarHoldsFileAndHelpWithTheirShortcutsAndNoCtrlQ)
 {
-    const QList<QAction *> menus = window.menuBar()->actions();
+    const QList<QAction *> menus = m_window.menuBar()->actions();
     ASSERT_EQ(menus.size(), 2);
     EXPECT_EQ(menus[0]->text(), QStringLiteral("File"));
     EXPECT_EQ(
@@ -62,7 +62,7 @@ TEST_F(BifoldCommandsTest, MenuBarHoldsFileAndHelpWithTheirShortcutsAndNoCtrlQ)
     EXPECT_EQ(entries(menus[1]->menu()), (QStringList{QStringLiteral("About"), QStringLiteral("-"),
                                                       QStringLiteral("Keyboard Shortcuts")}));
     // No menu shortcut takes a window key from the panels, and Ctrl+Q stays the quick view.
-    for (const QAction *action : window.findChildren<QAction *>()) {
+    for (const QAction *action : m_window.findChildren<QAction *>()) {
         for (const QKeySequence &shortcut : action->shortcuts()) {
             const QKeyCombination combination = shortcut[0];
             const QKeyEvent press(QEvent::KeyPress, combination.key(),
@@ -76,22 +76,23 @@ TEST_F(BifoldCommandsTest, MenuBarHoldsFileAndHelpWithTheirShortcutsAndNoCtrlQ)
 
 TEST_F(BifoldCommandsTest, EachCommandCallsItsCallbackFromTheMenuAndFromItsKeys)
 {
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QTest::keyClick(window.windowHandle(), Qt::Key_N, Qt::ControlModifier);
-    QTest::keyClick(window.windowHandle(), Qt::Key_W, Qt::ControlModifier);
-    QTest::keyClick(window.windowHandle(), Qt::Key_Comma, Qt::ControlModifier);
-    EXPECT_EQ(calls, (QStringList{QStringLiteral("newWindow"), QStringLiteral("closeWindow"),
-                                  QStringLiteral("settings")}));
+    m_window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_window));
+    QTest::keyClick(m_window.windowHandle(), Qt::Key_N, Qt::ControlModifier);
+    QTest::keyClick(m_window.windowHandle(), Qt::Key_W, Qt::ControlModifier);
+    QTest::keyClick(m_window.windowHandle(), Qt::Key_Comma, Qt::ControlModifier);
+    EXPECT_EQ(m_calls, (QStringList{QStringLiteral("newWindow"), QStringLiteral("closeWindow"),
+                                    QStringLiteral("settings")}));
 
-    calls.clear();
-    for (QAction *menu : window.menuBar()->actions()) {
+    m_calls.clear();
+    for (QAction *menu : m_window.menuBar()->actions()) {
         for (QAction *action : menu->menu()->actions())
             action->trigger();
     }
-    EXPECT_EQ(calls, (QStringList{QStringLiteral("newWindow"), QStringLiteral("closeWindow"),
-                                  QStringLiteral("settings"), QStringLiteral("quit"),
-                                  QStringLiteral("about"), QStringLiteral("keyboard-shortcuts")}));
+    EXPECT_EQ(m_calls,
+              (QStringList{QStringLiteral("newWindow"), QStringLiteral("closeWindow"),
+                           QStringLiteral("settings"), QStringLiteral("quit"),
+                           QStringLiteral("about"), QStringLiteral("keyboard-shortcuts")}));
 }
 
 } // namespace

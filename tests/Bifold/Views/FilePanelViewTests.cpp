@@ -123,7 +123,7 @@ struct ViewFixture
     // Loads and refreshes of search listings.
     [[nodiscard]] qsizetype loads() const { return f.disk.requests().size(); }
     // Lets the scripted answers arrive until `count` loads have been asked for and answered.
-    void waitForLoads(qsizetype count)
+    void waitForLoads(qsizetype count) const
     {
         EXPECT_TRUE(QTest::qWaitFor([&] { return loads() >= count; }));
         EXPECT_TRUE(QTest::qWaitFor([&] { return !f.panel->isLoading(); }));
@@ -136,7 +136,7 @@ struct ViewFixture
         QTest::mouseClick(window.windowHandle(), button, {},
                           widget->mapTo(&window, widget->rect().center()));
     }
-    void key(Qt::Key key) { QTest::keyClick(window.windowHandle(), key); }
+    void key(Qt::Key key) const { QTest::keyClick(window.windowHandle(), key); }
 };
 
 FavoriteButton builtIn(const char *title, const char *path)

@@ -215,25 +215,25 @@ class FunctionKeyBarBinding : public WindowModelFixture
 TEST_F(FunctionKeyBarBinding, FollowsTheWindowModel)
 {
     FunctionKeyBar bar({});
-    bar.bind(*model);
+    bar.bind(*m_model);
     // The cursor is on a file and the other panel shows a folder.
     EXPECT_EQ(bar.flags(), allFlags);
-    EXPECT_EQ(bar.flags(), FunctionKeyBar::flagsOf(*model));
+    EXPECT_EQ(bar.flags(), FunctionKeyBar::flagsOf(*m_model));
 
     // A name prompt blocks every file action.
-    model->setNamePrompt(NamePrompt::newFolder());
+    m_model->setNamePrompt(NamePrompt::newFolder());
     settle();
     EXPECT_EQ(bar.flags(), Flags{});
 
-    model->setNamePrompt(std::nullopt);
-    model->setFileActionStatus(u"Copying\u2026"_s);
+    m_model->setNamePrompt(std::nullopt);
+    m_model->setFileActionStatus(u"Copying\u2026"_s);
     settle();
     EXPECT_EQ(bar.flags(), allFlags);
     EXPECT_EQ(bar.findChild<QLabel *>()->text(), u"Copying\u2026"_s);
     EXPECT_FALSE(bar.findChild<QLabel *>()->isHidden());
 
     // Nothing under the cursor but "..": nothing to view, copy or rename; a folder is there.
-    model->activePanel().setCursorID(u".."_s);
+    m_model->activePanel().setCursorID(u".."_s);
     settle();
     const Flags flags = bar.flags();
     EXPECT_FALSE(flags.canView);
@@ -249,9 +249,9 @@ TEST_F(FunctionKeyBarBinding, ActsOnTheWindowModel)
 {
     QWidget window;
     auto *layout = new QVBoxLayout(&window);
-    auto *bar = new FunctionKeyBar(FunctionKeyBar::actionsFor(*model));
+    auto *bar = new FunctionKeyBar(FunctionKeyBar::actionsFor(*m_model));
     layout->addWidget(bar);
-    bar->bind(*model);
+    bar->bind(*m_model);
     window.resize(900, 100);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -266,27 +266,27 @@ TEST_F(FunctionKeyBarBinding, ActsOnTheWindowModel)
     // Shift and the fourth button: the rename prompt for the file under the cursor.
     bar->setShiftHeld(true);
     click(3);
-    EXPECT_EQ(model->namePrompt(), NamePrompt::rename(fileURL("/home/u/a.txt")));
-    EXPECT_EQ(model->nameDraft(), u"a.txt"_s);
-    EXPECT_EQ(model->pendingFileAction(), std::nullopt);
+    EXPECT_EQ(m_model->namePrompt(), NamePrompt::rename(fileURL("/home/u/a.txt")));
+    EXPECT_EQ(m_model->nameDraft(), u"a.txt"_s);
+    EXPECT_EQ(m_model->pendingFileAction(), std::nullopt);
 
     // F5 asks to copy the file into the other panel's folder, once the prompt is gone.
     QTest::keyClick(window.windowHandle(), Qt::Key_F5);
-    EXPECT_EQ(model->pendingFileAction(), std::nullopt);
-    model->setNamePrompt(std::nullopt);
+    EXPECT_EQ(m_model->pendingFileAction(), std::nullopt);
+    m_model->setNamePrompt(std::nullopt);
     settle();
     QTest::keyClick(window.windowHandle(), Qt::Key_F5);
-    ASSERT_TRUE(model->pendingFileAction().has_value());
-    EXPECT_EQ(model->pendingFileAction()->kind, PendingFileAction::Kind::copy);
-    EXPECT_EQ(model->pendingFileAction()->sources, QList{fileURL("/home/u/a.txt")});
+    ASSERT_TRUE(m_model->pendingFileAction().has_value());
+    EXPECT_EQ(m_model->pendingFileAction()->kind, PendingFileAction::Kind::copy);
+    EXPECT_EQ(m_model->pendingFileAction()->sources, QList{fileURL("/home/u/a.txt")});
 
     // New Folder opens an empty name prompt only while a folder can be made.
-    model->setPendingFileAction(std::nullopt);
+    m_model->setPendingFileAction(std::nullopt);
     bar->setShiftHeld(false);
     settle();
     click(4);
-    EXPECT_EQ(model->namePrompt(), NamePrompt::newFolder());
-    EXPECT_TRUE(model->nameDraft().isEmpty());
+    EXPECT_EQ(m_model->namePrompt(), NamePrompt::newFolder());
+    EXPECT_TRUE(m_model->nameDraft().isEmpty());
 }
 
 } // namespace

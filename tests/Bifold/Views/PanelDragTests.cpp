@@ -293,7 +293,7 @@ struct DragFixture
     }
 
     // Presses at the point and moves the pointer by `distance`, then lets go.
-    void pressAndMove(QPoint viewportPoint, int distance)
+    void pressAndMove(QPoint viewportPoint, int distance) const
     {
         QWindow *handle = window.windowHandle();
         QTest::mousePress(handle, Qt::LeftButton, {}, inWindow(viewportPoint));

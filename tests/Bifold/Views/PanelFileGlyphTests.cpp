@@ -9,8 +9,12 @@
 
 using namespace Qt::StringLiterals;
 
-// Registered by the main module's bundle accessor; declared here to take the bundle away.
-int qCleanupResources_Bifold();
+// The resources' cleanup function is declared at global namespace, as the registration is: the
+// main module's bundle accessor registers them, this takes the bundle away.
+static void unregisterBifoldResources()
+{
+    Q_CLEANUP_RESOURCE(Bifold);
+}
 
 namespace Bifold {
 
@@ -141,7 +145,7 @@ TEST(BifoldBundleDeathTest, AMissingBundleEndsTheProcessWithItsName)
     (void)bifoldBundle();
     EXPECT_DEATH(
         {
-            qCleanupResources_Bifold();
+            unregisterBifoldResources();
             (void)ResourceBundle::locate(u"BifoldPackage_Bifold");
         },
         "unable to find bundle named BifoldPackage_Bifold");

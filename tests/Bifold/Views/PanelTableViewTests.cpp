@@ -142,7 +142,7 @@ struct TableFixture
         return table->viewport()->rect().contains(rect);
     }
     // The table starts navigation on its own; the scripted disk answers from the event loop.
-    [[nodiscard]] bool waitForLocation(const PanelLocation &location)
+    [[nodiscard]] bool waitForLocation(const PanelLocation &location) const
     {
         QSignalSpy spy(f.panel.get(), &FilePanelViewModel::locationChanged);
         return f.panel->location() == location ||

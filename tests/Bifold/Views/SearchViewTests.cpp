@@ -28,33 +28,33 @@ class SearchSheetTest : public testing::Test
 protected:
     void SetUp() override
     {
-        parent.show();
-        model = std::make_shared<SearchViewModel>(fileURL("/home/u/"), false, disk.client());
-        view =
-            new SearchView(model,
-                           {.goToFile = [this](const SearchHit &hit) { wentTo.append(hit.name); },
+        m_parent.show();
+        m_model = std::make_shared<SearchViewModel>(fileURL("/home/u/"), false, m_disk.client());
+        m_view =
+            new SearchView(m_model,
+                           {.goToFile = [this](const SearchHit &hit) { m_wentTo.append(hit.name); },
                             .feedToListbox =
                                 [this](const QString &pattern, const QList<SearchHit> &hits) {
-                                    fedPatterns.append(pattern);
-                                    fedHits.append(hits.size());
+                                    m_fedPatterns.append(pattern);
+                                    m_fedHits.append(hits.size());
                                 },
-                            .close = [this] { ++closes; }},
-                           &parent);
-        openSheet(view);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+                            .close = [this] { ++m_closes; }},
+                           &m_parent);
+        openSheet(m_view);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_view));
     }
 
     // A removed sheet stops its search, which ends on a later turn of the event loop: the test
     // lets it end, as the program's loop would.
     void TearDown() override
     {
-        delete view;
+        delete m_view;
         waitUntilStopped();
     }
 
     [[nodiscard]] QPushButton *button(const QString &text) const
     {
-        for (QPushButton *button : view->findChildren<QPushButton *>()) {
+        for (QPushButton *button : m_view->findChildren<QPushButton *>()) {
             if (button->text() == text)
                 return button;
         }
@@ -64,7 +64,7 @@ protected:
 
     [[nodiscard]] PlainTextLabel *statusLine() const
     {
-        const auto labels = view->findChildren<PlainTextLabel *>();
+        const auto labels = m_view->findChildren<PlainTextLabel *>();
         return labels.last();
     }
 
@@ -73,100 +73,100 @@ protected:
         QList<SearchHit> hits;
         for (const char *path : paths)
             hits.append(searchHit(path, false, 10));
-        disk.searchProducer(search).send(SearchEvent::makeHits(std::move(hits)));
+        m_disk.searchProducer(search).send(SearchEvent::makeHits(std::move(hits)));
     }
 
     void waitForHits(qsizetype count)
     {
-        QSignalSpy changed(model.get(), &SearchViewModel::hitsChanged);
-        while (model->hits().size() < count)
+        QSignalSpy changed(m_model.get(), &SearchViewModel::hitsChanged);
+        while (m_model->hits().size() < count)
             ASSERT_TRUE(changed.wait());
     }
 
     void waitUntilStopped()
     {
-        QSignalSpy searching(model.get(), &SearchViewModel::isSearchingChanged);
+        QSignalSpy searching(m_model.get(), &SearchViewModel::isSearchingChanged);
         // Generous: a run of 100,000 hits checked by the model tester is slow under sanitizers.
-        while (model->isSearching())
+        while (m_model->isSearching())
             ASSERT_TRUE(searching.wait(60'000));
     }
 
     ScopedDependencies m_dependencies{Dependencies::test()};
-    ScriptedDiskClient disk;
-    QWidget parent;
-    std::shared_ptr<SearchViewModel> model;
-    QPointer<SearchView> view;
-    QStringList wentTo;
-    QStringList fedPatterns;
-    QList<qsizetype> fedHits;
-    int closes = 0;
+    ScriptedDiskClient m_disk;
+    QWidget m_parent;
+    std::shared_ptr<SearchViewModel> m_model;
+    QPointer<SearchView> m_view;
+    QStringList m_wentTo;
+    QStringList m_fedPatterns;
+    QList<qsizetype> m_fedHits;
+    int m_closes = 0;
 };
 
 TEST_F(SearchSheetTest, StartsFromEitherFieldAndShowsTheRunningCount)
 {
-    EXPECT_EQ(view->size(), QSize(SearchView::sheetWidth, SearchView::sheetHeight));
-    EXPECT_EQ(view->focusWidget(), view->patternField());
+    EXPECT_EQ(m_view->size(), QSize(SearchView::sheetWidth, SearchView::sheetHeight));
+    EXPECT_EQ(m_view->focusWidget(), m_view->patternField());
     EXPECT_FALSE(statusLine()->isVisible());
     EXPECT_FALSE(button(u"Feed to Listbox"_s)->isEnabled());
     EXPECT_FALSE(button(u"Stop"_s)->isEnabled());
     EXPECT_TRUE(button(u"Start search"_s)->isEnabled());
-    const auto *folder = view->findChild<MiddleElidedLabel *>();
+    const auto *folder = m_view->findChild<MiddleElidedLabel *>();
     ASSERT_NE(folder, nullptr);
     EXPECT_EQ(folder->fullText(), u"/home/u/"_s);
 
-    view->patternField()->selectAll();
-    QTest::keyClick(view->windowHandle(), Qt::Key_A);
-    EXPECT_EQ(model->pattern(), u"a"_s);
-    QTest::keyClick(view->windowHandle(), Qt::Key_Return);
-    ASSERT_EQ(disk.searchRequests().size(), 1);
-    EXPECT_EQ(disk.searchRequests().first().pattern, u"a"_s);
-    EXPECT_TRUE(model->isSearching());
+    m_view->patternField()->selectAll();
+    QTest::keyClick(m_view->windowHandle(), Qt::Key_A);
+    EXPECT_EQ(m_model->pattern(), u"a"_s);
+    QTest::keyClick(m_view->windowHandle(), Qt::Key_Return);
+    ASSERT_EQ(m_disk.searchRequests().size(), 1);
+    EXPECT_EQ(m_disk.searchRequests().first().pattern, u"a"_s);
+    EXPECT_TRUE(m_model->isSearching());
     EXPECT_FALSE(button(u"Start search"_s)->isEnabled());
     EXPECT_TRUE(button(u"Stop"_s)->isEnabled());
 
     // Return in either field while it runs starts nothing.
-    QTest::keyClick(view->windowHandle(), Qt::Key_Return);
-    view->textField()->setFocus();
-    QTest::keyClick(view->windowHandle(), Qt::Key_Return);
-    EXPECT_EQ(disk.searchRequests().size(), 1);
+    QTest::keyClick(m_view->windowHandle(), Qt::Key_Return);
+    m_view->textField()->setFocus();
+    QTest::keyClick(m_view->windowHandle(), Qt::Key_Return);
+    EXPECT_EQ(m_disk.searchRequests().size(), 1);
 
     send(0, {"/home/u/a1", "/home/u/a2", "/home/u/sub/a3"});
     waitForHits(3);
     EXPECT_TRUE(statusLine()->isVisible());
     EXPECT_EQ(statusLine()->text(), u"Searching… 3 found"_s);
-    disk.searchProducer(0).send(SearchEvent::makeSkippedFolder());
-    disk.searchProducer(0).finish();
+    m_disk.searchProducer(0).send(SearchEvent::makeSkippedFolder());
+    m_disk.searchProducer(0).finish();
     waitUntilStopped();
     EXPECT_EQ(statusLine()->text(), u"3 found. 1 folder could not be read."_s);
 
     // After the end, Return in the text field starts again with the fields as they are.
-    QTest::keyClick(view->windowHandle(), Qt::Key_Z);
-    QTest::keyClick(view->windowHandle(), Qt::Key_Return);
-    ASSERT_EQ(disk.searchRequests().size(), 2);
-    EXPECT_EQ(disk.searchRequests().last().containingText, u"z"_s);
-    EXPECT_TRUE(model->hits().isEmpty());
-    EXPECT_TRUE(wentTo.isEmpty() && fedPatterns.isEmpty() && closes == 0);
+    QTest::keyClick(m_view->windowHandle(), Qt::Key_Z);
+    QTest::keyClick(m_view->windowHandle(), Qt::Key_Return);
+    ASSERT_EQ(m_disk.searchRequests().size(), 2);
+    EXPECT_EQ(m_disk.searchRequests().last().containingText, u"z"_s);
+    EXPECT_TRUE(m_model->hits().isEmpty());
+    EXPECT_TRUE(m_wentTo.isEmpty() && m_fedPatterns.isEmpty() && m_closes == 0);
 }
 
 TEST_F(SearchSheetTest, FeedStopsTheSearchWaitsForItAndHandsOverWhatWasFound)
 {
-    view->patternField()->setText(u"a*"_s);
-    model->setPattern(u"a*"_s);
+    m_view->patternField()->setText(u"a*"_s);
+    m_model->setPattern(u"a*"_s);
     button(u"Start search"_s)->click();
     send(0, {"/home/u/a1", "/home/u/a2"});
     waitForHits(2);
-    model->setPattern(u"edited"_s);
-    QCoro::Task<> feeding = view->feedToListboxButtonTapped();
+    m_model->setPattern(u"edited"_s);
+    QCoro::Task<> feeding = m_view->feedToListboxButtonTapped();
     // Escape, Close and a second feed while the feed waits leave nothing more.
-    QTest::keyClick(view->windowHandle(), Qt::Key_Escape);
-    view->closeButtonTapped();
-    static_cast<void>(view->feedToListboxButtonTapped());
+    QTest::keyClick(m_view->windowHandle(), Qt::Key_Escape);
+    m_view->closeButtonTapped();
+    static_cast<void>(m_view->feedToListboxButtonTapped());
     await(std::move(feeding));
-    EXPECT_EQ(fedPatterns, QStringList{u"a*"_s});
-    EXPECT_EQ(fedHits, QList<qsizetype>{2});
-    EXPECT_EQ(closes, 0);
-    EXPECT_FALSE(model->isSearching());
-    EXPECT_TRUE(view->isVisible()) << "the window closes it";
+    EXPECT_EQ(m_fedPatterns, QStringList{u"a*"_s});
+    EXPECT_EQ(m_fedHits, QList<qsizetype>{2});
+    EXPECT_EQ(m_closes, 0);
+    EXPECT_FALSE(m_model->isSearching());
+    EXPECT_TRUE(m_view->isVisible()) << "the window closes it";
 }
 
 TEST_F(SearchSheetTest, ReturnInTheTableGoesToTheSelectedHitOrPassesOn)
@@ -174,33 +174,33 @@ TEST_F(SearchSheetTest, ReturnInTheTableGoesToTheSelectedHitOrPassesOn)
     button(u"Start search"_s)->click();
     send(0, {"/home/u/a1", "/home/u/a2"});
     waitForHits(2);
-    view->table()->setFocus();
+    m_view->table()->setFocus();
     // The first hit comes with the cursor on it; the case here is no row selected.
-    EXPECT_TRUE(view->table()->selectionModel()->isRowSelected(0));
-    model->setCursorID(std::nullopt);
-    EXPECT_FALSE(view->table()->selectionModel()->hasSelection());
-    QTest::keyClick(view->windowHandle(), Qt::Key_Return);
-    EXPECT_TRUE(wentTo.isEmpty());
+    EXPECT_TRUE(m_view->table()->selectionModel()->isRowSelected(0));
+    m_model->setCursorID(std::nullopt);
+    EXPECT_FALSE(m_view->table()->selectionModel()->hasSelection());
+    QTest::keyClick(m_view->windowHandle(), Qt::Key_Return);
+    EXPECT_TRUE(m_wentTo.isEmpty());
     EXPECT_FALSE(button(u"Go to File"_s)->isEnabled());
 
-    view->table()->selectRow(1);
-    EXPECT_EQ(model->cursorID(), std::optional(u"/home/u/a2"_s));
+    m_view->table()->selectRow(1);
+    EXPECT_EQ(m_model->cursorID(), std::optional(u"/home/u/a2"_s));
     EXPECT_TRUE(button(u"Go to File"_s)->isEnabled());
-    QTest::keyClick(view->windowHandle(), Qt::Key_Return);
-    EXPECT_EQ(wentTo, QStringList{u"a2"_s});
+    QTest::keyClick(m_view->windowHandle(), Qt::Key_Return);
+    EXPECT_EQ(m_wentTo, QStringList{u"a2"_s});
     // The way out is taken once.
-    QTest::keyClick(view->windowHandle(), Qt::Key_Return);
-    QTest::keyClick(view->windowHandle(), Qt::Key_Escape);
-    EXPECT_EQ(wentTo.size(), 1);
-    EXPECT_EQ(closes, 0);
+    QTest::keyClick(m_view->windowHandle(), Qt::Key_Return);
+    QTest::keyClick(m_view->windowHandle(), Qt::Key_Escape);
+    EXPECT_EQ(m_wentTo.size(), 1);
+    EXPECT_EQ(m_closes, 0);
     waitUntilStopped();
 }
 
 TEST_F(SearchSheetTest, EscapeAndACloseAreCloseOnce)
 {
-    QTest::keyClick(view->windowHandle(), Qt::Key_Escape);
-    view->close();
-    EXPECT_EQ(closes, 1);
+    QTest::keyClick(m_view->windowHandle(), Qt::Key_Escape);
+    m_view->close();
+    EXPECT_EQ(m_closes, 1);
 }
 
 TEST_F(SearchSheetTest, ANewStartNeverMixesInHitsOfTheOldOne)
@@ -211,35 +211,35 @@ TEST_F(SearchSheetTest, ANewStartNeverMixesInHitsOfTheOldOne)
     button(u"Stop"_s)->click();
     waitUntilStopped();
     button(u"Start search"_s)->click();
-    ASSERT_EQ(disk.searchRequests().size(), 2);
-    EXPECT_TRUE(model->hits().isEmpty());
+    ASSERT_EQ(m_disk.searchRequests().size(), 2);
+    EXPECT_TRUE(m_model->hits().isEmpty());
     send(0, {"/home/u/old2"});
     send(1, {"/home/u/new"});
     waitForHits(1);
-    disk.searchProducer(1).finish();
+    m_disk.searchProducer(1).finish();
     waitUntilStopped();
-    ASSERT_EQ(model->hits().size(), 1);
-    EXPECT_EQ(model->hits().first().name, u"new"_s);
-    EXPECT_EQ(view->tableModel()->rowCount(), 1);
+    ASSERT_EQ(m_model->hits().size(), 1);
+    EXPECT_EQ(m_model->hits().first().name, u"new"_s);
+    EXPECT_EQ(m_view->tableModel()->rowCount(), 1);
 }
 
 TEST_F(SearchSheetTest, DestroyingTheSheetStopsTheSearch)
 {
     button(u"Start search"_s)->click();
-    ASSERT_TRUE(model->isSearching());
-    delete view;
+    ASSERT_TRUE(m_model->isSearching());
+    delete m_view;
     waitUntilStopped();
-    EXPECT_FALSE(model->isSearching());
+    EXPECT_FALSE(m_model->isSearching());
 }
 
 TEST_F(SearchSheetTest, ManyHitsAreInsertedWithoutAReset)
 {
-    QAbstractItemModelTester tester(view->tableModel(),
+    QAbstractItemModelTester tester(m_view->tableModel(),
                                     QAbstractItemModelTester::FailureReportingMode::Fatal);
-    QSignalSpy resets(view->tableModel(), &QAbstractItemModel::modelReset);
+    QSignalSpy resets(m_view->tableModel(), &QAbstractItemModel::modelReset);
     for (int round = 0; round < 2; ++round) {
         button(u"Start search"_s)->click();
-        const qsizetype search = disk.searchRequests().size() - 1;
+        const qsizetype search = m_disk.searchRequests().size() - 1;
         constexpr int batches = 10;
         constexpr int perBatch = 10'000;
         for (int batch = 0; batch < batches; ++batch) {
@@ -255,14 +255,14 @@ TEST_F(SearchSheetTest, ManyHitsAreInsertedWithoutAReset)
                                       .size = 0,
                                       .modified = std::nullopt});
             }
-            disk.searchProducer(search).send(SearchEvent::makeHits(std::move(hits)));
+            m_disk.searchProducer(search).send(SearchEvent::makeHits(std::move(hits)));
         }
-        disk.searchProducer(search).finish();
+        m_disk.searchProducer(search).finish();
         waitUntilStopped();
-        EXPECT_EQ(view->tableModel()->rowCount(), batches * perBatch);
+        EXPECT_EQ(m_view->tableModel()->rowCount(), batches * perBatch);
     }
     EXPECT_EQ(resets.size(), 0);
-    EXPECT_EQ(view->tableModel()->rowOf(u"/home/u/f99999"_s), std::optional(99'999));
+    EXPECT_EQ(m_view->tableModel()->rowOf(u"/home/u/f99999"_s), std::optional(99'999));
 }
 
 TEST(SearchCells, SizeAndDateShowNothingWhenAbsentAndZeroSpelledOut)
@@ -279,19 +279,19 @@ class SearchBindingTest : public SurfaceTest
 
 TEST_F(SearchBindingTest, SearchSheetFollowsTheWindowModel)
 {
-    window->searchKeyPressed();
-    ASSERT_NE(window->search(), nullptr);
+    m_window->searchKeyPressed();
+    ASSERT_NE(m_window->search(), nullptr);
     QPointer<SearchView> sheet = shown<SearchView>();
     ASSERT_TRUE(sheet);
     QTest::keyClick(sheet->windowHandle(), Qt::Key_Escape);
-    EXPECT_EQ(window->search(), nullptr);
+    EXPECT_EQ(m_window->search(), nullptr);
     deleteClosed();
     EXPECT_TRUE(sheet.isNull());
 
-    window->searchKeyPressed();
+    m_window->searchKeyPressed();
     sheet = shown<SearchView>();
     ASSERT_TRUE(sheet);
-    window->setSearch(nullptr);
+    m_window->setSearch(nullptr);
     deleteClosed();
     EXPECT_TRUE(sheet.isNull());
 }

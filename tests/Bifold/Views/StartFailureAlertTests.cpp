@@ -27,6 +27,10 @@ public:
         std::fflush(stderr);
         m_saved = ::dup(STDERR_FILENO);
         std::FILE *file = std::fopen(m_path.constData(), "w");
+        if (file == nullptr) {
+            ADD_FAILURE() << "cannot write " << m_path.constData();
+            return;
+        }
         ::dup2(::fileno(file), STDERR_FILENO);
         std::fclose(file);
     }

@@ -25,27 +25,27 @@ protected:
     void SetUp() override
     {
         WindowTest::SetUp();
-        openedURLs.clear();
-        host = std::make_unique<QWidget>();
-        host->resize(1000, 700);
-        surfaces = new WindowSurfaces(
-            *window, host.get(),
-            {.renameField = {}, .openURL = [this](const QUrl &url) { openedURLs.append(url); }});
-        host->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+        m_openedURLs.clear();
+        m_host = std::make_unique<QWidget>();
+        m_host->resize(1000, 700);
+        m_surfaces = new WindowSurfaces(
+            *m_window, m_host.get(),
+            {.renameField = {}, .openURL = [this](const QUrl &url) { m_openedURLs.append(url); }});
+        m_host->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_host.get()));
     }
 
     void TearDown() override
     {
-        host.reset();
-        window.reset();
+        m_host.reset();
+        m_window.reset();
     }
 
     // The one visible dialog of type T anywhere in the window, or nullptr.
     template <typename T> [[nodiscard]] T *shown() const
     {
         T *found = nullptr;
-        for (T *dialog : host->findChildren<T *>()) {
+        for (T *dialog : m_host->findChildren<T *>()) {
             if (!dialog->isVisible())
                 continue;
             EXPECT_EQ(found, nullptr) << "more than one is shown";
@@ -91,9 +91,9 @@ protected:
         }
     }
 
-    std::unique_ptr<QWidget> host;
-    WindowSurfaces *surfaces = nullptr;
-    QList<QUrl> openedURLs;
+    std::unique_ptr<QWidget> m_host;
+    WindowSurfaces *m_surfaces = nullptr;
+    QList<QUrl> m_openedURLs;
 };
 
 } // namespace Bifold::Testing

@@ -79,7 +79,7 @@ struct TestWindow
 
     [[nodiscard]] QWindow *window() const { return widget.windowHandle(); }
 
-    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const
     {
         QTest::keyClick(window(), key, modifiers);
     }

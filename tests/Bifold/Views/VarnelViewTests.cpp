@@ -48,10 +48,10 @@ class VarnelViewTest : public testing::Test
 protected:
     void SetUp() override
     {
-        home = QString::fromUtf8(homeDirectoryPath());
-        if (!home.endsWith(u'/'))
-            home.append(u'/');
-        m_dependencies->diskClient = disk.client();
+        m_home = QString::fromUtf8(homeDirectoryPath());
+        if (!m_home.endsWith(u'/'))
+            m_home.append(u'/');
+        m_dependencies->diskClient = m_disk.client();
         m_dependencies->diskClient.hasFullDiskAccess = [](std::stop_token) -> QCoro::Task<bool> {
             co_return true;
         };
@@ -59,55 +59,55 @@ protected:
             return QList<BuiltInFolder>{{u"home"_s, u"Home"_s, url(u""_s)}};
         };
         m_dependencies->workspaceClient.open = [this](FileURL file) -> QCoro::Task<bool> {
-            opened.append(file);
-            co_return opens;
+            m_opened.append(file);
+            co_return m_opens;
         };
         m_dependencies->workspaceClient.openWith =
             [this](FileURL file, FileURL application) -> QCoro::Task<bool> {
-            openedWith.append({file, application});
-            co_return opens;
+            m_openedWith.append({file, application});
+            co_return m_opens;
         };
         m_dependencies->workspaceClient.openInTerminal = [this](FileURL) -> QCoro::Task<bool> {
-            co_return opens;
+            co_return m_opens;
         };
         AppIconClient icons;
-        icons.apply = [this](AppIconChoice choice) { appliedIcons.append(choice); };
+        icons.apply = [this](AppIconChoice choice) { m_appliedIcons.append(choice); };
         m_dependencies->set(icons);
         bootstrapDatabase(*m_dependencies);
-        disk.setListing(PanelLocation::directory(url(u""_s)),
-                        snapshot(entries({"a.txt", "b.txt", "sub/"}), u"/"_s));
-        disk.setListing(PanelLocation::directory(url(u"sub"_s)), snapshot(entries({"c.txt"})));
-        disk.setListing(PanelLocation::volumes(), snapshot({}));
+        m_disk.setListing(PanelLocation::directory(url(u""_s)),
+                          snapshot(entries({"a.txt", "b.txt", "sub/"}), u"/"_s));
+        m_disk.setListing(PanelLocation::directory(url(u"sub"_s)), snapshot(entries({"c.txt"})));
+        m_disk.setListing(PanelLocation::volumes(), snapshot({}));
     }
 
-    void TearDown() override { view.reset(); }
+    void TearDown() override { m_view.reset(); }
 
     [[nodiscard]] FileURL url(const QString &relative) const
     {
-        return FileURL::fromEncodedPath((home + relative).toStdString());
+        return FileURL::fromEncodedPath((m_home + relative).toStdString());
     }
 
     // Makes the view (after `before`, when given), shows it and waits for both panels' rows.
     void show(const std::function<void(VarnelView &)> &before = {})
     {
-        view = std::make_unique<VarnelView>();
-        view->resize(1201, 600);
+        m_view = std::make_unique<VarnelView>();
+        m_view->resize(1201, 600);
         if (before)
-            before(*view);
-        view->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-        QApplication::setActiveWindow(view.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+            before(*m_view);
+        m_view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_view.get()));
+        QApplication::setActiveWindow(m_view.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_view.get()));
         ASSERT_TRUE(QTest::qWaitFor([&] {
             return model().left().rows().size() == 4 && model().right().rows().size() == 4;
         }));
         settle();
     }
 
-    [[nodiscard]] VarnelViewModel &model() const { return view->model(); }
+    [[nodiscard]] VarnelViewModel &model() const { return m_view->model(); }
     [[nodiscard]] PanelTableView *table(PanelSide side) const
     {
-        return view->panelView(side)->tableView();
+        return m_view->panelView(side)->tableView();
     }
 
     static void settle()
@@ -118,20 +118,20 @@ protected:
 
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
     {
-        QTest::keyClick(view->windowHandle(), key, modifiers);
+        QTest::keyClick(m_view->windowHandle(), key, modifiers);
         settle();
     }
     void click(QWidget *widget)
     {
-        QTest::mouseClick(view->windowHandle(), Qt::LeftButton, {},
-                          widget->mapTo(view.get(), widget->rect().center()));
+        QTest::mouseClick(m_view->windowHandle(), Qt::LeftButton, {},
+                          widget->mapTo(m_view.get(), widget->rect().center()));
         settle();
     }
 
     // The one visible dialog of the window of type T, or nullptr.
     template <typename T> [[nodiscard]] T *shownDialog() const
     {
-        for (T *dialog : view->findChildren<T *>()) {
+        for (T *dialog : m_view->findChildren<T *>()) {
             if (dialog->isVisible())
                 return dialog;
         }
@@ -139,29 +139,29 @@ protected:
     }
 
     ScopedDependencies m_dependencies{Dependencies::test()};
-    ScriptedDiskClient disk;
-    QString home;
-    QList<FileURL> opened;
-    QList<std::pair<FileURL, FileURL>> openedWith;
-    bool opens = true;
-    QList<AppIconChoice> appliedIcons;
-    std::unique_ptr<VarnelView> view;
+    ScriptedDiskClient m_disk;
+    QString m_home;
+    QList<FileURL> m_opened;
+    QList<std::pair<FileURL, FileURL>> m_openedWith;
+    bool m_opens = true;
+    QList<AppIconChoice> m_appliedIcons;
+    std::unique_ptr<VarnelView> m_view;
 };
 
 TEST_F(VarnelViewTest, StartsWithEqualPanelsAndTheFocusInTheActiveOne)
 {
     show();
     EXPECT_EQ(model().activeSide(), PanelSide::left);
-    EXPECT_EQ(view->focusedSide(), PanelSide::left);
+    EXPECT_EQ(m_view->focusedSide(), PanelSide::left);
     EXPECT_EQ(QApplication::focusWidget(), table(PanelSide::left));
-    const QList<int> sizes = view->splitter()->sizes();
+    const QList<int> sizes = m_view->splitter()->sizes();
     ASSERT_EQ(sizes.size(), 2);
     EXPECT_LE(std::abs(sizes[0] - sizes[1]), 1);
-    EXPECT_FALSE(view->splitter()->childrenCollapsible());
-    EXPECT_EQ(appliedIcons, QList<AppIconChoice>{AppIconChoice::standard});
+    EXPECT_FALSE(m_view->splitter()->childrenCollapsible());
+    EXPECT_EQ(m_appliedIcons, QList<AppIconChoice>{AppIconChoice::standard});
 
     // Nothing but the tables takes the keyboard focus.
-    for (QWidget *widget : view->findChildren<QWidget *>()) {
+    for (QWidget *widget : m_view->findChildren<QWidget *>()) {
         const bool isTable = widget == table(PanelSide::left) || widget == table(PanelSide::right);
         if (!isTable && widget->isVisible() && widget->focusPolicy() != Qt::NoFocus)
             ADD_FAILURE() << widget->metaObject()->className() << " takes the focus";
@@ -184,9 +184,9 @@ TEST_F(VarnelViewTest, TheFocusAndTheActiveSideFollowEachOther)
     EXPECT_EQ(QApplication::focusWidget(), table(PanelSide::right));
 
     // A click on a part of the inactive panel that takes no focus: active and focused.
-    click(view->panelView(PanelSide::left)->pathLabel());
+    click(m_view->panelView(PanelSide::left)->pathLabel());
     EXPECT_EQ(model().activeSide(), PanelSide::left);
-    EXPECT_EQ(view->focusedSide(), PanelSide::left);
+    EXPECT_EQ(m_view->focusedSide(), PanelSide::left);
     EXPECT_EQ(QApplication::focusWidget(), table(PanelSide::left));
 
     // The focus moved into a table by other means makes that side active.
@@ -199,12 +199,12 @@ TEST_F(VarnelViewTest, TheFocusAndTheActiveSideFollowEachOther)
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return qobject_cast<QLineEdit *>(QApplication::focusWidget()); }));
-    EXPECT_EQ(view->focusedSide(), std::nullopt);
+    EXPECT_EQ(m_view->focusedSide(), std::nullopt);
     EXPECT_EQ(model().activeSide(), PanelSide::right);
     QTest::keyClick(sheet->windowHandle(), Qt::Key_Escape);
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return QApplication::focusWidget() == table(PanelSide::right); }));
-    EXPECT_EQ(view->focusedSide(), PanelSide::right);
+    EXPECT_EQ(m_view->focusedSide(), PanelSide::right);
 }
 
 TEST_F(VarnelViewTest, TheFocusReturnsToTheActivePanelWhenTheLauncherOrTheStarMenuCloses)
@@ -214,7 +214,7 @@ TEST_F(VarnelViewTest, TheFocusReturnsToTheActivePanelWhenTheLauncherOrTheStarMe
     const Qt::KeyboardModifiers launcherKey = Qt::ControlModifier | Qt::ShiftModifier;
     key(Qt::Key_O, launcherKey);
     ASSERT_TRUE(model().isSpotlightPresented());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->focusedSide() == std::nullopt; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_view->focusedSide() == std::nullopt; }));
     EXPECT_EQ(model().activeSide(), PanelSide::right);
 
     key(Qt::Key_O, launcherKey);
@@ -227,7 +227,7 @@ TEST_F(VarnelViewTest, TheFocusReturnsToTheActivePanelWhenTheLauncherOrTheStarMe
     settle();
     QWidget *menu = QApplication::activePopupWidget();
     ASSERT_NE(menu, nullptr);
-    EXPECT_TRUE(view->panelView(PanelSide::right)->isAncestorOf(menu->parentWidget()));
+    EXPECT_TRUE(m_view->panelView(PanelSide::right)->isAncestorOf(menu->parentWidget()));
     EXPECT_TRUE(model().isStarMenuRequested());
     menu->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model().isStarMenuRequested(); }));
@@ -241,12 +241,12 @@ TEST_F(VarnelViewTest, TheQuickViewShowsInTheOtherPanelOnlyAndGivesTheFocusBack)
     show();
     key(Qt::Key_Q, Qt::ControlModifier);
     ASSERT_TRUE(model().isQuickViewPresented());
-    EXPECT_EQ(view->panelView(PanelSide::right)->content(), FilePanelView::Content::quickView);
-    EXPECT_EQ(view->panelView(PanelSide::left)->content(), FilePanelView::Content::table);
+    EXPECT_EQ(m_view->panelView(PanelSide::right)->content(), FilePanelView::Content::quickView);
+    EXPECT_EQ(m_view->panelView(PanelSide::left)->content(), FilePanelView::Content::table);
 
     key(Qt::Key_Escape);
     EXPECT_FALSE(model().isQuickViewPresented());
-    EXPECT_EQ(view->panelView(PanelSide::right)->content(), FilePanelView::Content::table);
+    EXPECT_EQ(m_view->panelView(PanelSide::right)->content(), FilePanelView::Content::table);
     EXPECT_EQ(QApplication::focusWidget(), table(PanelSide::left));
 }
 
@@ -261,7 +261,7 @@ TEST_F(VarnelViewTest, AFavoriteOfTheInactivePanelActivatesItAndOpensTheFolder)
     ASSERT_EQ(model().activeSide(), PanelSide::left);
 
     const QList<FavoriteChip *> chips =
-        view->panelView(PanelSide::right)->favoritesBar()->visibleChips();
+        m_view->panelView(PanelSide::right)->favoritesBar()->visibleChips();
     ASSERT_FALSE(chips.isEmpty());
     click(chips.first());
     EXPECT_EQ(model().activeSide(), PanelSide::right);
@@ -272,10 +272,10 @@ TEST_F(VarnelViewTest, AFavoriteOfTheInactivePanelActivatesItAndOpensTheFolder)
 TEST_F(VarnelViewTest, TheBarFollowsShiftAndLeavesTheFocusInThePanel)
 {
     show();
-    QTest::keyPress(view->windowHandle(), Qt::Key_Shift, Qt::ShiftModifier);
-    EXPECT_TRUE(view->functionKeyBar()->isShiftHeld());
-    QTest::keyRelease(view->windowHandle(), Qt::Key_Shift);
-    EXPECT_FALSE(view->functionKeyBar()->isShiftHeld());
+    QTest::keyPress(m_view->windowHandle(), Qt::Key_Shift, Qt::ShiftModifier);
+    EXPECT_TRUE(m_view->functionKeyBar()->isShiftHeld());
+    QTest::keyRelease(m_view->windowHandle(), Qt::Key_Shift);
+    EXPECT_FALSE(m_view->functionKeyBar()->isShiftHeld());
 
     // F7 opens the name sheet for a new folder, with an empty name.
     key(Qt::Key_F7);
@@ -285,7 +285,7 @@ TEST_F(VarnelViewTest, TheBarFollowsShiftAndLeavesTheFocusInThePanel)
     settle();
 
     // A click on a button works and leaves the focus on the table.
-    const QList<QToolButton *> buttons = view->functionKeyBar()->findChildren<QToolButton *>();
+    const QList<QToolButton *> buttons = m_view->functionKeyBar()->findChildren<QToolButton *>();
     ASSERT_EQ(buttons.size(), FunctionKeyBar::buttonCount);
     click(buttons[3]);
     EXPECT_TRUE(model().pendingFileAction().has_value());
@@ -299,10 +299,10 @@ TEST_F(VarnelViewTest, OpensFilesThroughTheDesktopAndReportsARefusal)
     show();
     model().left().setCursorID(u"a.txt"_s);
     key(Qt::Key_Return);
-    EXPECT_EQ(opened, QList<FileURL>{url(u"a.txt"_s)});
+    EXPECT_EQ(m_opened, QList<FileURL>{url(u"a.txt"_s)});
     EXPECT_FALSE(model().fileActionFailure().has_value());
 
-    opens = false;
+    m_opens = false;
     key(Qt::Key_Return);
     ASSERT_TRUE(model().fileActionFailure().has_value());
     EXPECT_EQ(model().fileActionFailure()->title, u"Open failed"_s);
@@ -317,38 +317,40 @@ TEST_F(VarnelViewTest, CarriesOutTheContextCommands)
     const FileURL folder = url(u"sub/"_s);
     const FileURL application = fileURL("/usr/share/applications/editor.desktop");
 
-    view->contextCommandChosen(PanelContextCommand::make(PanelContextCommand::Case::preview, file));
+    m_view->contextCommandChosen(
+        PanelContextCommand::make(PanelContextCommand::Case::preview, file));
     ASSERT_TRUE(model().fileViewer().has_value());
     EXPECT_EQ(model().fileViewer()->url, file);
     model().setFileViewer(std::nullopt);
 
-    view->contextCommandChosen(
+    m_view->contextCommandChosen(
         PanelContextCommand::make(PanelContextCommand::Case::openWith, file));
-    view->contextCommandChosen(PanelContextCommand::openWithApplication(file, application));
+    m_view->contextCommandChosen(PanelContextCommand::openWithApplication(file, application));
     settle();
-    EXPECT_EQ(openedWith, (QList<std::pair<FileURL, FileURL>>{{file, application}}));
-    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(m_openedWith, (QList<std::pair<FileURL, FileURL>>{{file, application}}));
+    EXPECT_TRUE(m_opened.isEmpty());
     EXPECT_FALSE(model().fileActionFailure().has_value());
 
     // An empty source list and a busy window do nothing.
-    view->contextCommandChosen(PanelContextCommand::moveSelectedToNewFolder(folder, {}));
+    m_view->contextCommandChosen(PanelContextCommand::moveSelectedToNewFolder(folder, {}));
     EXPECT_FALSE(model().namePrompt().has_value());
-    view->contextCommandChosen(PanelContextCommand::make(PanelContextCommand::Case::rename, file));
+    m_view->contextCommandChosen(
+        PanelContextCommand::make(PanelContextCommand::Case::rename, file));
     ASSERT_TRUE(model().namePrompt().has_value());
     EXPECT_EQ(model().nameDraft(), u"a.txt"_s);
     model().setNamePrompt(std::nullopt);
 
-    view->contextCommandChosen(
+    m_view->contextCommandChosen(
         PanelContextCommand::copyPath(url(u"a b/c%20d"_s), PanelContextCommand::Subject::file));
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), home + u"a b/c%20d"_s);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), m_home + u"a b/c%20d"_s);
 
-    opens = false;
-    view->contextCommandChosen(
+    m_opens = false;
+    m_view->contextCommandChosen(
         PanelContextCommand::make(PanelContextCommand::Case::openInTerminal, folder));
     ASSERT_TRUE(QTest::qWaitFor([&] { return model().fileActionFailure().has_value(); }));
     EXPECT_EQ(model().fileActionFailure()->message, u"Terminal could not be opened."_s);
     model().setFileActionFailure(std::nullopt);
-    view->contextCommandChosen(PanelContextCommand::openWithApplication(file, application));
+    m_view->contextCommandChosen(PanelContextCommand::openWithApplication(file, application));
     ASSERT_TRUE(QTest::qWaitFor([&] { return model().fileActionFailure().has_value(); }));
     EXPECT_EQ(*model().fileActionFailure(),
               (FileActionFailure{u"Open failed"_s, u"The file could not be opened."_s}));
@@ -362,10 +364,10 @@ TEST_F(VarnelViewTest, AViewClosedRightAfterItsFirstShowStopsItsStartUp)
     m_dependencies->diskClient.hasFullDiskAccess = [probeEnded](std::stop_token stop) {
         return answerOnceStopped(std::move(stop), probeEnded);
     };
-    view = std::make_unique<VarnelView>();
-    view->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-    view.reset();
+    m_view = std::make_unique<VarnelView>();
+    m_view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_view.get()));
+    m_view.reset();
     EXPECT_TRUE(QTest::qWaitFor([&] { return *probeEnded; }));
     settle();
 }

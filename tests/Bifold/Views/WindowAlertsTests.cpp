@@ -37,17 +37,17 @@ protected:
 
     void waitUntilIdle()
     {
-        QSignalSpy busy(window.get(), &VarnelViewModel::isPerformingFileActionChanged);
-        while (window->isPerformingFileAction())
+        QSignalSpy busy(m_window.get(), &VarnelViewModel::isPerformingFileActionChanged);
+        while (m_window->isPerformingFileAction())
             ASSERT_TRUE(busy.wait());
     }
 
     // Runs the action and returns the replace question it stops at.
     QMessageBox *replaceQuestionOf(const PendingFileAction &run)
     {
-        static_cast<void>(window->performFileAction(run));
-        QSignalSpy prompts(window.get(), &VarnelViewModel::replaceExistingPromptChanged);
-        while (!window->replaceExistingPrompt()) {
+        static_cast<void>(m_window->performFileAction(run));
+        QSignalSpy prompts(m_window.get(), &VarnelViewModel::replaceExistingPromptChanged);
+        while (!m_window->replaceExistingPrompt()) {
             if (!prompts.wait())
                 return nullptr;
         }
@@ -115,8 +115,8 @@ TEST_F(AlertTest, ConfirmationNamesTheActionAndItsKeysConfirmOrCancel)
         TearDown();
         SetUp();
         const PendingFileAction pending = action(test.kind, test.sources);
-        window->setPendingFileAction(pending);
-        QMessageBox *box = shown<QMessageBox>();
+        m_window->setPendingFileAction(pending);
+        auto *box = shown<QMessageBox>();
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->windowModality(), Qt::WindowModal);
         EXPECT_EQ(box->text(), test.title);
@@ -129,9 +129,9 @@ TEST_F(AlertTest, ConfirmationNamesTheActionAndItsKeysConfirmOrCancel)
         EXPECT_EQ(box->buttonRole(button(*box, u"Cancel"_s)), QMessageBox::RejectRole);
 
         QTest::keyClick(box->windowHandle(), test.key);
-        EXPECT_FALSE(window->pendingFileAction());
+        EXPECT_FALSE(m_window->pendingFileAction());
         waitUntilIdle();
-        EXPECT_EQ(disk.calls(test.operation).size(), test.runs);
+        EXPECT_EQ(m_disk.calls(test.operation).size(), test.runs);
         deleteClosed();
         EXPECT_EQ(shown<QMessageBox>(), nullptr);
     }
@@ -139,37 +139,37 @@ TEST_F(AlertTest, ConfirmationNamesTheActionAndItsKeysConfirmOrCancel)
 
 TEST_F(AlertTest, ConfirmationWhileAnActionRunsOnlyCloses)
 {
-    window->setPerformingFileAction(true);
-    window->setPendingFileAction(action(Kind::copy, {"a.txt"}));
-    QMessageBox *box = shown<QMessageBox>();
+    m_window->setPerformingFileAction(true);
+    m_window->setPendingFileAction(action(Kind::copy, {"a.txt"}));
+    auto *box = shown<QMessageBox>();
     ASSERT_NE(box, nullptr);
     QTest::keyClick(box->windowHandle(), Qt::Key_Return);
-    EXPECT_FALSE(window->pendingFileAction());
+    EXPECT_FALSE(m_window->pendingFileAction());
     QCoreApplication::processEvents();
-    EXPECT_TRUE(disk.calls(Operation::copy).isEmpty());
+    EXPECT_TRUE(m_disk.calls(Operation::copy).isEmpty());
 }
 
 TEST_F(AlertTest, ClearedOrReplacedRecordClosesTheAlertWithoutAnAnswer)
 {
-    window->setPendingFileAction(action(Kind::copy, {"a.txt"}));
+    m_window->setPendingFileAction(action(Kind::copy, {"a.txt"}));
     QPointer<QMessageBox> first = shown<QMessageBox>();
     ASSERT_TRUE(first);
-    window->setPendingFileAction(action(Kind::move, {"b.txt"}));
+    m_window->setPendingFileAction(action(Kind::move, {"b.txt"}));
     deleteClosed();
     EXPECT_TRUE(first.isNull()) << "another action reopens the alert";
-    QMessageBox *second = shown<QMessageBox>();
+    auto *second = shown<QMessageBox>();
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->text(), u"Move"_s);
 
-    window->setPendingFileAction(std::nullopt);
+    m_window->setPendingFileAction(std::nullopt);
     deleteClosed();
     EXPECT_EQ(shown<QMessageBox>(), nullptr);
-    EXPECT_TRUE(disk.calls(Operation::move).isEmpty());
-    EXPECT_TRUE(disk.calls(Operation::copy).isEmpty());
+    EXPECT_TRUE(m_disk.calls(Operation::move).isEmpty());
+    EXPECT_TRUE(m_disk.calls(Operation::copy).isEmpty());
 
     // A failure cleared by the model is not answered either: a new one shows.
-    window->setFileActionFailure(FileActionFailure{u"Copy failed"_s, u"one"_s});
-    window->setFileActionFailure(FileActionFailure{u"Copy failed"_s, u"two"_s});
+    m_window->setFileActionFailure(FileActionFailure{u"Copy failed"_s, u"one"_s});
+    m_window->setFileActionFailure(FileActionFailure{u"Copy failed"_s, u"two"_s});
     deleteClosed();
     ASSERT_NE(shown<QMessageBox>(), nullptr);
     EXPECT_EQ(shown<QMessageBox>()->informativeText(), u"two"_s);
@@ -204,86 +204,86 @@ TEST_F(AlertTest, ReplaceQuestionOffersWhatTheRunAllowsAndAnswersIt)
         SCOPED_TRACE(test.name);
         TearDown();
         SetUp();
-        window->setReplacePause([](std::chrono::milliseconds,
-                                   std::stop_token) -> QCoro::Task<bool> { co_return true; });
-        disk.setFailure(Operation::copy, fileURL("/home/u/a.txt"),
-                        std::make_exception_ptr(ItemConflict(u"a.txt"_s)));
+        m_window->setReplacePause([](std::chrono::milliseconds,
+                                     std::stop_token) -> QCoro::Task<bool> { co_return true; });
+        m_disk.setFailure(Operation::copy, fileURL("/home/u/a.txt"),
+                          std::make_exception_ptr(ItemConflict(u"a.txt"_s)));
         QMessageBox *box = replaceQuestionOf(action(Kind::copy, test.sources));
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->text(), u"\"a.txt\" already exists"_s);
-        EXPECT_EQ(box->informativeText(), window->replaceExistingPrompt()->message());
+        EXPECT_EQ(box->informativeText(), m_window->replaceExistingPrompt()->message());
         EXPECT_EQ(buttonTexts(*box), sorted(test.buttons));
         EXPECT_EQ(box->buttonRole(button(*box, test.buttons.last())), QMessageBox::RejectRole);
         if (test.key)
             QTest::keyClick(box->windowHandle(), *test.key);
         else
             box->close();
-        EXPECT_FALSE(window->replaceExistingPrompt());
+        EXPECT_FALSE(m_window->replaceExistingPrompt());
         waitUntilIdle();
-        EXPECT_EQ(disk.calls(Operation::copyReplacing).size(), test.replaced);
+        EXPECT_EQ(m_disk.calls(Operation::copyReplacing).size(), test.replaced);
         // Cancel and Stop end the walk: b.txt is not tried after a.txt.
-        EXPECT_EQ(disk.calls(Operation::copy).size(), 1);
+        EXPECT_EQ(m_disk.calls(Operation::copy).size(), 1);
     }
 }
 
 TEST_F(AlertTest, ReplaceAllAnswersForTheRestOfTheRun)
 {
-    window->setReplacePause(
+    m_window->setReplacePause(
         [](std::chrono::milliseconds, std::stop_token) -> QCoro::Task<bool> { co_return true; });
     for (const char *name : {"/home/u/a.txt", "/home/u/b.txt"})
-        disk.setFailure(Operation::copy, fileURL(name),
-                        std::make_exception_ptr(ItemConflict(u"x"_s)));
+        m_disk.setFailure(Operation::copy, fileURL(name),
+                          std::make_exception_ptr(ItemConflict(u"x"_s)));
     QMessageBox *box = replaceQuestionOf(action(Kind::copy, {"a.txt", "b.txt"}));
     ASSERT_NE(box, nullptr);
     button(*box, u"Replace All"_s)->click();
     waitUntilIdle();
-    EXPECT_EQ(disk.calls(Operation::copyReplacing).size(), 2);
+    EXPECT_EQ(m_disk.calls(Operation::copyReplacing).size(), 2);
 }
 
 TEST_F(AlertTest, ReplaceQuestionComesOverTheProgressSheet)
 {
-    window->setReplacePause(
+    m_window->setReplacePause(
         [](std::chrono::milliseconds, std::stop_token) -> QCoro::Task<bool> { co_return true; });
-    disk.setOtherVolumeSources({fileURL("/home/u/a.txt")});
-    disk.setFailure(Operation::copy, fileURL("/home/u/a.txt"),
-                    std::make_exception_ptr(ItemConflict(u"a.txt"_s)));
-    static_cast<void>(window->performFileAction(action(Kind::copy, {"a.txt"})));
-    QSignalSpy prompts(window.get(), &VarnelViewModel::replaceExistingPromptChanged);
-    while (!window->replaceExistingPrompt())
+    m_disk.setOtherVolumeSources({fileURL("/home/u/a.txt")});
+    m_disk.setFailure(Operation::copy, fileURL("/home/u/a.txt"),
+                      std::make_exception_ptr(ItemConflict(u"a.txt"_s)));
+    static_cast<void>(m_window->performFileAction(action(Kind::copy, {"a.txt"})));
+    QSignalSpy prompts(m_window.get(), &VarnelViewModel::replaceExistingPromptChanged);
+    while (!m_window->replaceExistingPrompt())
         ASSERT_TRUE(prompts.wait());
-    QDialog *sheet = surfaces->transferSheet()->dialog();
+    QDialog *sheet = m_surfaces->transferSheet()->dialog();
     ASSERT_NE(sheet, nullptr);
-    QMessageBox *box = sheet->findChild<QMessageBox *>();
+    auto *box = sheet->findChild<QMessageBox *>();
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(box->isVisible());
     QTest::keyClick(box->windowHandle(), Qt::Key_Escape);
     waitUntilIdle();
-    EXPECT_FALSE(window->isTransferSheetPresented());
+    EXPECT_FALSE(m_window->isTransferSheetPresented());
     deleteClosed();
-    EXPECT_EQ(surfaces->transferSheet()->dialog(), nullptr);
+    EXPECT_EQ(m_surfaces->transferSheet()->dialog(), nullptr);
 }
 
 TEST_F(AlertTest, FailureShowsNamesLiterallyAndOkClearsIt)
 {
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
         const QString message = u"The item "_s + markupName + u" could not be copied."_s;
-        window->setFileActionFailure(FileActionFailure{u"Copy failed"_s, message});
-        QMessageBox *box = shown<QMessageBox>();
+        m_window->setFileActionFailure(FileActionFailure{u"Copy failed"_s, message});
+        auto *box = shown<QMessageBox>();
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->text(), u"Copy failed"_s);
         EXPECT_EQ(box->informativeText(), message);
         EXPECT_EQ(buttonTexts(*box), QStringList{u"OK"_s});
         expectPlainLabels(*box);
         QTest::keyClick(box->windowHandle(), key);
-        EXPECT_FALSE(window->fileActionFailure());
+        EXPECT_FALSE(m_window->fileActionFailure());
         deleteClosed();
     }
 }
 
 TEST_F(AlertTest, MarkupInAReplaceTitleIsShownAsTyped)
 {
-    window->setReplaceExistingPrompt(ReplaceExistingPrompt{markupName, false, {}});
-    QMessageBox *box = shown<QMessageBox>();
+    m_window->setReplaceExistingPrompt(ReplaceExistingPrompt{markupName, false, {}});
+    auto *box = shown<QMessageBox>();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->text(), u'"' + markupName + u"\" already exists"_s);
     expectPlainLabels(*box);
@@ -306,8 +306,8 @@ TEST_F(AlertTest, FullDiskAccessOfferIsRememberedEitherWay)
         SCOPED_TRACE(test.name);
         TearDown();
         SetUp();
-        window->setFullDiskAccessOfferPresented(true);
-        QMessageBox *box = shown<QMessageBox>();
+        m_window->setFullDiskAccessOfferPresented(true);
+        auto *box = shown<QMessageBox>();
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->text(), u"Full Disk Access"_s);
         EXPECT_TRUE(box->informativeText().startsWith(u"Turn on Full Disk Access for Bifold"));
@@ -316,13 +316,13 @@ TEST_F(AlertTest, FullDiskAccessOfferIsRememberedEitherWay)
             button(*box, QString::fromUtf8(test.button))->click();
         else
             QTest::keyClick(box->windowHandle(), Qt::Key_Escape);
-        EXPECT_FALSE(window->isFullDiskAccessOfferPresented());
+        EXPECT_FALSE(m_window->isFullDiskAccessOfferPresented());
         EXPECT_EQ(m_dependencies->userDefaults.boolForKey(
                       QString::fromLatin1(VarnelViewModel::fullDiskAccessOfferKey)),
                   std::optional(true));
-        EXPECT_EQ(openedURLs.size(), test.opens ? 1 : 0);
+        EXPECT_EQ(m_openedURLs.size(), test.opens ? 1 : 0);
         if (test.opens)
-            EXPECT_EQ(openedURLs.first().toString(),
+            EXPECT_EQ(m_openedURLs.first().toString(),
                       QString::fromLatin1(fullDiskAccessSettingsURL));
     }
 }

@@ -55,7 +55,7 @@ protected:
                         window.isQuickViewPresented(),
                         window.left().diskSpace() != nullptr,
                         window.right().diskSpace() != nullptr,
-                        disk.requests().size()};
+                        m_disk.requests().size()};
     }
 
     static void showReport(FilePanelViewModel &panel)
@@ -105,94 +105,94 @@ TEST_F(WindowKeyDispatch, EachKeyReachesItsOperation)
     }
 
     // Unselect All after a mark; Backspace lists the parent in the panel active when it came.
-    EXPECT_TRUE(dispatchWindowKey(*model, Key::space));
-    EXPECT_TRUE(dispatchWindowKey(*model, Key::unselectAll));
-    EXPECT_TRUE(model->left().selectedIDs().isEmpty());
-    EXPECT_TRUE(dispatchWindowKey(*model, Key::backspace));
-    EXPECT_EQ(disk.requests().last(), folder("/home/"));
-    EXPECT_EQ(model->left().location(), folder("/home/"));
+    EXPECT_TRUE(dispatchWindowKey(*m_model, Key::space));
+    EXPECT_TRUE(dispatchWindowKey(*m_model, Key::unselectAll));
+    EXPECT_TRUE(m_model->left().selectedIDs().isEmpty());
+    EXPECT_TRUE(dispatchWindowKey(*m_model, Key::backspace));
+    EXPECT_EQ(m_disk.requests().last(), folder("/home/"));
+    EXPECT_EQ(m_model->left().location(), folder("/home/"));
 }
 
 TEST_F(WindowKeyDispatch, SameFolderKeysStartFromTheActiveSource)
 {
     // The right panel is active and lists the same folder: the left one only becomes active.
-    model->setActiveSide(PanelSide::right);
-    QSignalSpy activated(model.get(), &VarnelViewModel::activeSideChanged);
-    EXPECT_TRUE(dispatchWindowKey(*model, Key::sameFolderLeft));
+    m_model->setActiveSide(PanelSide::right);
+    QSignalSpy activated(m_model.get(), &VarnelViewModel::activeSideChanged);
+    EXPECT_TRUE(dispatchWindowKey(*m_model, Key::sameFolderLeft));
     ASSERT_TRUE(activated.count() > 0 || activated.wait());
-    EXPECT_EQ(model->activeSide(), PanelSide::left);
+    EXPECT_EQ(m_model->activeSide(), PanelSide::left);
 
     activated.clear();
-    EXPECT_TRUE(dispatchWindowKey(*model, Key::sameFolderRight));
+    EXPECT_TRUE(dispatchWindowKey(*m_model, Key::sameFolderRight));
     ASSERT_TRUE(activated.count() > 0 || activated.wait());
-    EXPECT_EQ(model->activeSide(), PanelSide::right);
+    EXPECT_EQ(m_model->activeSide(), PanelSide::right);
 }
 
 TEST_F(WindowKeyDispatch, SwallowsEveryKeyButTheLauncherKeyWhileTheLauncherIsOpen)
 {
-    ASSERT_TRUE(dispatchWindowKey(*model, Key::spotlight));
-    ASSERT_TRUE(model->isSpotlightPresented());
-    model->setQuickViewPresented(true);
-    const Snapshot before = snapshotOf(*model);
+    ASSERT_TRUE(dispatchWindowKey(*m_model, Key::spotlight));
+    ASSERT_TRUE(m_model->isSpotlightPresented());
+    m_model->setQuickViewPresented(true);
+    const Snapshot before = snapshotOf(*m_model);
     for (const Key key : allKeys) {
         if (key == Key::spotlight)
             continue;
         SCOPED_TRACE(static_cast<int>(key));
-        EXPECT_TRUE(dispatchWindowKey(*model, key));
+        EXPECT_TRUE(dispatchWindowKey(*m_model, key));
         settle();
-        EXPECT_EQ(snapshotOf(*model), before);
-        EXPECT_TRUE(model->isSpotlightPresented());
+        EXPECT_EQ(snapshotOf(*m_model), before);
+        EXPECT_TRUE(m_model->isSpotlightPresented());
     }
     // The launcher key still reaches the launcher: pressed again it closes it.
-    EXPECT_TRUE(dispatchWindowKey(*model, Key::spotlight));
-    EXPECT_FALSE(model->isSpotlightPresented());
+    EXPECT_TRUE(dispatchWindowKey(*m_model, Key::spotlight));
+    EXPECT_FALSE(m_model->isSpotlightPresented());
 }
 
 TEST_F(WindowKeyDispatch, PassesEveryKeyButTheLauncherKeyToTheOffer)
 {
-    model->setFullDiskAccessOfferPresented(true);
-    const Snapshot before = snapshotOf(*model);
+    m_model->setFullDiskAccessOfferPresented(true);
+    const Snapshot before = snapshotOf(*m_model);
     for (const Key key : allKeys) {
         if (key == Key::spotlight)
             continue;
         SCOPED_TRACE(static_cast<int>(key));
-        EXPECT_FALSE(dispatchWindowKey(*model, key));
+        EXPECT_FALSE(dispatchWindowKey(*m_model, key));
         settle();
-        EXPECT_EQ(snapshotOf(*model), before);
+        EXPECT_EQ(snapshotOf(*m_model), before);
     }
     // The launcher key is used, though no launcher opens over the offer.
-    EXPECT_TRUE(dispatchWindowKey(*model, Key::spotlight));
-    EXPECT_FALSE(model->isSpotlightPresented());
+    EXPECT_TRUE(dispatchWindowKey(*m_model, Key::spotlight));
+    EXPECT_FALSE(m_model->isSpotlightPresented());
 }
 
 TEST_F(WindowKeyDispatch, EscapeAndQuickViewPassWhenTheyHaveNothingToDo)
 {
     // Nothing to close.
-    EXPECT_FALSE(dispatchWindowKey(*model, Key::escape));
+    EXPECT_FALSE(dispatchWindowKey(*m_model, Key::escape));
 
     // A report in the inactive panel only is closed.
-    showReport(model->right());
-    EXPECT_TRUE(dispatchWindowKey(*model, Key::escape));
-    EXPECT_EQ(model->right().diskSpace(), nullptr);
+    showReport(m_model->right());
+    EXPECT_TRUE(dispatchWindowKey(*m_model, Key::escape));
+    EXPECT_EQ(m_model->right().diskSpace(), nullptr);
 
     // Under a sheet both keys go on to it, and change nothing.
-    model->setQuickViewPresented(true);
-    model->setNamePrompt(NamePrompt::newFolder());
-    EXPECT_FALSE(dispatchWindowKey(*model, Key::escape));
-    EXPECT_FALSE(dispatchWindowKey(*model, Key::quickView));
-    EXPECT_TRUE(model->isQuickViewPresented());
-    model->setNamePrompt(std::nullopt);
-    EXPECT_TRUE(dispatchWindowKey(*model, Key::escape));
-    EXPECT_FALSE(model->isQuickViewPresented());
+    m_model->setQuickViewPresented(true);
+    m_model->setNamePrompt(NamePrompt::newFolder());
+    EXPECT_FALSE(dispatchWindowKey(*m_model, Key::escape));
+    EXPECT_FALSE(dispatchWindowKey(*m_model, Key::quickView));
+    EXPECT_TRUE(m_model->isQuickViewPresented());
+    m_model->setNamePrompt(std::nullopt);
+    EXPECT_TRUE(dispatchWindowKey(*m_model, Key::escape));
+    EXPECT_FALSE(m_model->isQuickViewPresented());
 }
 
 TEST_F(WindowKeyDispatch, NewFileIsUsedAlsoWhenNoFolderCanBeMade)
 {
-    showReport(model->left());
+    showReport(m_model->left());
     settle();
-    ASSERT_FALSE(model->canCreateFolder());
-    EXPECT_TRUE(dispatchWindowKey(*model, Key::newFile));
-    EXPECT_FALSE(model->namePrompt().has_value());
+    ASSERT_FALSE(m_model->canCreateFolder());
+    EXPECT_TRUE(dispatchWindowKey(*m_model, Key::newFile));
+    EXPECT_FALSE(m_model->namePrompt().has_value());
 }
 
 } // namespace

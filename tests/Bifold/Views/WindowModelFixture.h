@@ -22,7 +22,7 @@ class WindowModelFixture : public testing::Test
 protected:
     void SetUp() override
     {
-        m_dependencies->diskClient = disk.client();
+        m_dependencies->diskClient = m_disk.client();
         m_dependencies->diskClient.hasFullDiskAccess = [](std::stop_token) -> QCoro::Task<bool> {
             co_return true;
         };
@@ -30,10 +30,10 @@ protected:
             return QList<BuiltInFolder>{{u"home"_s, u"Home"_s, fileURL("/home/u/")}};
         };
         bootstrapDatabase(*m_dependencies);
-        disk.setListing(folder("/home/u/"), snapshot(entries({"a.txt", "sub/"}), u"/"_s));
-        disk.setListing(PanelLocation::volumes(), snapshot({}));
-        disk.setListing(folder("/home/"), snapshot(entries({"u/"}), u"/"_s));
-        model = makeModel();
+        m_disk.setListing(folder("/home/u/"), snapshot(entries({"a.txt", "sub/"}), u"/"_s));
+        m_disk.setListing(PanelLocation::volumes(), snapshot({}));
+        m_disk.setListing(folder("/home/"), snapshot(entries({"u/"}), u"/"_s));
+        m_model = makeModel();
     }
 
     // A fresh window model, both panels listing the home folder with the cursor on the file.
@@ -56,8 +56,8 @@ protected:
     }
 
     ScopedDependencies m_dependencies{Dependencies::test()};
-    ScriptedDiskClient disk;
-    std::unique_ptr<VarnelViewModel> model;
+    ScriptedDiskClient m_disk;
+    std::unique_ptr<VarnelViewModel> m_model;
 };
 
 } // namespace Bifold::Testing

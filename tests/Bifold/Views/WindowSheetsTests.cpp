@@ -94,14 +94,14 @@ TEST_F(SheetTest, ProgressRowsFollowTheSnapshot)
         {"no name", progress(Phase::copying, u"Copy"_s, std::nullopt, 1, 10), u"Copy"_s, false, 0,
          false, true, false},
     };
-    window->setTransferSheetPresented(true);
+    m_window->setTransferSheetPresented(true);
     auto *sheet = shown<TransferProgressSheet>();
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->width(), TransferProgressSheet::sheetWidth);
     EXPECT_EQ(visibleLabelTexts(*sheet), QStringList{}) << "no rows before the first snapshot";
     for (const Case &test : cases) {
         SCOPED_TRACE(test.name);
-        window->setTransferProgress(test.progress);
+        m_window->setTransferProgress(test.progress);
         const auto labels = sheet->findChildren<MiddleElidedLabel *>();
         ASSERT_EQ(labels.size(), 1);
         EXPECT_EQ(labels.first()->fullText(), test.current);
@@ -118,21 +118,21 @@ TEST_F(SheetTest, ProgressRowsFollowTheSnapshot)
         EXPECT_EQ(test.progress.rateLine() && texts.contains(*test.progress.rateLine()), test.rate);
     }
 
-    window->setTransferProgress(progress(Phase::copying, u"Copy"_s, markupName, 1, 0));
+    m_window->setTransferProgress(progress(Phase::copying, u"Copy"_s, markupName, 1, 0));
     expectPlainLabels(*sheet);
     EXPECT_TRUE(visibleLabelTexts(*sheet).contains(markupName));
 }
 
 TEST_F(SheetTest, ProgressSheetCancelsTheTransferAndStaysUntilTheRunEnds)
 {
-    disk.setOtherVolumeSources({fileURL("/home/u/a.txt")});
-    disk.hold(Operation::measureCopy, true);
+    m_disk.setOtherVolumeSources({fileURL("/home/u/a.txt")});
+    m_disk.hold(Operation::measureCopy, true);
     static_cast<void>(
-        window->performFileAction({Kind::copy, {fileURL("/home/u/a.txt")}, fileURL("/other/")}));
-    ASSERT_EQ(disk.heldCount(), 1);
+        m_window->performFileAction({Kind::copy, {fileURL("/home/u/a.txt")}, fileURL("/other/")}));
+    ASSERT_EQ(m_disk.heldCount(), 1);
     QPointer<TransferProgressSheet> sheet = shown<TransferProgressSheet>();
     ASSERT_TRUE(sheet);
-    const std::shared_ptr<TransferSession> session = window->transferSession();
+    const std::shared_ptr<TransferSession> session = m_window->transferSession();
     ASSERT_NE(session, nullptr);
 
     // Return does not cancel; Escape and a close by the window manager do, and the sheet stays.
@@ -143,28 +143,28 @@ TEST_F(SheetTest, ProgressSheetCancelsTheTransferAndStaysUntilTheRunEnds)
     sheet->close();
     EXPECT_TRUE(sheet->isVisible());
 
-    disk.release(0);
-    QSignalSpy presented(window.get(), &VarnelViewModel::isTransferSheetPresentedChanged);
-    while (window->isTransferSheetPresented())
+    m_disk.release(0);
+    QSignalSpy presented(m_window.get(), &VarnelViewModel::isTransferSheetPresentedChanged);
+    while (m_window->isTransferSheetPresented())
         ASSERT_TRUE(presented.wait());
     deleteClosed();
     EXPECT_TRUE(sheet.isNull());
-    EXPECT_TRUE(disk.calls(Operation::copy).isEmpty());
+    EXPECT_TRUE(m_disk.calls(Operation::copy).isEmpty());
 }
 
 TEST_F(SheetTest, CancelWithoutASessionDoesNothing)
 {
-    window->setTransferSheetPresented(true);
+    m_window->setTransferSheetPresented(true);
     auto *sheet = shown<TransferProgressSheet>();
     ASSERT_NE(sheet, nullptr);
     sheet->findChild<QPushButton *>()->click();
-    EXPECT_TRUE(window->isTransferSheetPresented());
+    EXPECT_TRUE(m_window->isTransferSheetPresented());
     EXPECT_TRUE(sheet->isVisible());
 }
 
 TEST_F(SheetTest, MaskSheetEditsTheDraftAndConfirmsOnReturn)
 {
-    window->unselectMaskKeyPressed();
+    m_window->unselectMaskKeyPressed();
     auto *sheet = shown<LineSheet>();
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->width(), 320);
@@ -176,15 +176,15 @@ TEST_F(SheetTest, MaskSheetEditsTheDraftAndConfirmsOnReturn)
 
     sheet->field()->selectAll();
     typeInto(sheet->windowHandle(), u"*.txt"_s);
-    EXPECT_EQ(window->maskDraft(), u"*.txt"_s);
-    window->setMaskDraft(u"b*"_s);
+    EXPECT_EQ(m_window->maskDraft(), u"*.txt"_s);
+    m_window->setMaskDraft(u"b*"_s);
     EXPECT_EQ(sheet->field()->text(), u"b*"_s);
 
-    QSignalSpy patterns(window.get(), &VarnelViewModel::maskPatternChanged);
+    QSignalSpy patterns(m_window.get(), &VarnelViewModel::maskPatternChanged);
     QTest::keyClick(sheet->windowHandle(), Qt::Key_Return);
     EXPECT_EQ(patterns.size(), 1) << "one confirmation";
-    EXPECT_EQ(window->maskPattern(), u"b*"_s);
-    EXPECT_FALSE(window->maskMode());
+    EXPECT_EQ(m_window->maskPattern(), u"b*"_s);
+    EXPECT_FALSE(m_window->maskMode());
     deleteClosed();
     EXPECT_EQ(shown<LineSheet>(), nullptr);
 }
@@ -214,9 +214,9 @@ TEST_F(SheetTest, SheetsClearTheirItemWhenDismissedAndCloseQuietlyWhenCleared)
     for (const Case &test : cases) {
         for (const Way way : {Way::escape, Way::close, Way::cancelButton, Way::model}) {
             SCOPED_TRACE(std::string(test.name) + " " + std::to_string(static_cast<int>(way)));
-            test.open(*window);
-            window->setMaskDraft(u"draft"_s);
-            ASSERT_TRUE(test.isOpen(*window));
+            test.open(*m_window);
+            m_window->setMaskDraft(u"draft"_s);
+            ASSERT_TRUE(test.isOpen(*m_window));
             QPointer<QDialog> sheet = shown<QDialog>();
             ASSERT_TRUE(sheet);
             EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
@@ -234,13 +234,13 @@ TEST_F(SheetTest, SheetsClearTheirItemWhenDismissedAndCloseQuietlyWhenCleared)
                 }
                 break;
             case Way::model:
-                test.clear(*window);
+                test.clear(*m_window);
                 break;
             }
-            EXPECT_FALSE(test.isOpen(*window));
+            EXPECT_FALSE(test.isOpen(*m_window));
             deleteClosed();
             EXPECT_TRUE(sheet.isNull());
-            EXPECT_EQ(window->maskDraft(), u"draft"_s) << "a dismissal keeps the drafts";
+            EXPECT_EQ(m_window->maskDraft(), u"draft"_s) << "a dismissal keeps the drafts";
         }
     }
 }
@@ -272,7 +272,7 @@ TEST_F(SheetTest, NameSheetTextsAndWidthsFollowThePrompt)
     };
     for (const Case &test : cases) {
         SCOPED_TRACE(test.name);
-        window->setNamePrompt(test.prompt);
+        m_window->setNamePrompt(test.prompt);
         auto *sheet = shown<LineSheet>();
         ASSERT_NE(sheet, nullptr);
         EXPECT_EQ(sheet->width(), test.width);
@@ -283,57 +283,57 @@ TEST_F(SheetTest, NameSheetTextsAndWidthsFollowThePrompt)
         EXPECT_LE(title->width(), test.width) << "the long title wraps in the sheet";
         EXPECT_EQ(sheet->field()->placeholderText(), test.placeholder);
         EXPECT_EQ(sheet->confirmButton()->text(), test.confirm);
-        window->setNamePrompt(std::nullopt);
+        m_window->setNamePrompt(std::nullopt);
         deleteClosed();
     }
 }
 
 TEST_F(SheetTest, ReturnInTheNameSheetConfirmsOnce)
 {
-    disk.setListing(folder("/home/u/"), snapshot(entries({"a.txt", "b.txt", "sub/", "new"})));
-    window->newFolderKeyPressed();
+    m_disk.setListing(folder("/home/u/"), snapshot(entries({"a.txt", "b.txt", "sub/", "new"})));
+    m_window->newFolderKeyPressed();
     auto *sheet = shown<LineSheet>();
     ASSERT_NE(sheet, nullptr);
     typeInto(sheet->windowHandle(), u"new"_s);
-    EXPECT_EQ(window->nameDraft(), u"new"_s);
+    EXPECT_EQ(m_window->nameDraft(), u"new"_s);
     QTest::keyClick(sheet->windowHandle(), Qt::Key_Return);
-    QSignalSpy prompt(window.get(), &VarnelViewModel::namePromptChanged);
-    while (window->namePrompt())
+    QSignalSpy prompt(m_window.get(), &VarnelViewModel::namePromptChanged);
+    while (m_window->namePrompt())
         ASSERT_TRUE(prompt.wait());
-    EXPECT_EQ(disk.calls(Operation::createDirectory).size(), 1);
+    EXPECT_EQ(m_disk.calls(Operation::createDirectory).size(), 1);
     deleteClosed();
     EXPECT_EQ(shown<LineSheet>(), nullptr);
 }
 
 TEST_F(SheetTest, RenameFieldIsHandedToTheStemSelection)
 {
-    host.reset();
-    host = std::make_unique<QWidget>();
+    m_host.reset();
+    m_host = std::make_unique<QWidget>();
     QStringList prepared;
-    bindNameSheet(*window, host.get(), [&](QLineEdit &field, const QString &name) {
+    bindNameSheet(*m_window, m_host.get(), [&](QLineEdit &field, const QString &name) {
         prepared.append(name);
         field.setSelection(0, 3);
     });
-    host->show();
-    window->renameCommandChosen(fileURL("/home/u/archive.tar.gz"));
+    m_host->show();
+    m_window->renameCommandChosen(fileURL("/home/u/archive.tar.gz"));
     auto *sheet = shown<LineSheet>();
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(prepared, QStringList{u"archive.tar.gz"_s});
     EXPECT_EQ(sheet->field()->text(), u"archive.tar.gz"_s);
-    window->setNamePrompt(std::nullopt);
+    m_window->setNamePrompt(std::nullopt);
     deleteClosed();
-    window->newFileKeyPressed();
+    m_window->newFileKeyPressed();
     EXPECT_EQ(prepared.size(), 1) << "only the rename field";
 }
 
 TEST_F(SheetTest, RenameSelectsTheNameBeforeItsExtension)
 {
     // The window's own set-up, not a test's.
-    host.reset();
-    host = std::make_unique<QWidget>();
-    new WindowSurfaces(*window, host.get(), {});
-    host->show();
-    window->renameCommandChosen(fileURL("/home/u/archive.tar.gz"));
+    m_host.reset();
+    m_host = std::make_unique<QWidget>();
+    new WindowSurfaces(*m_window, m_host.get(), {});
+    m_host->show();
+    m_window->renameCommandChosen(fileURL("/home/u/archive.tar.gz"));
     auto *sheet = shown<LineSheet>();
     ASSERT_NE(sheet, nullptr);
     QApplication::setActiveWindow(sheet);
@@ -344,13 +344,13 @@ TEST_F(SheetTest, RenameSelectsTheNameBeforeItsExtension)
 
 TEST_F(SheetTest, FileViewerShowsTheNameAndTheQuickViewer)
 {
-    window->setFileViewer(FileViewer{fileURL("/nowhere/").appending(markupFileName)});
+    m_window->setFileViewer(FileViewer{fileURL("/nowhere/").appending(markupFileName)});
     auto *sheet = shown<FileViewerSheet>();
     ASSERT_NE(sheet, nullptr);
     EXPECT_GE(sheet->width(), FileViewerSheet::minimumWidth);
     EXPECT_GE(sheet->height(), FileViewerSheet::minimumHeight);
     ASSERT_NE(sheet->host(), nullptr);
-    EXPECT_EQ(sheet->host()->url(), window->fileViewer()->url);
+    EXPECT_EQ(sheet->host()->url(), m_window->fileViewer()->url);
     const auto *name = sheet->findChild<MiddleElidedLabel *>();
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name->fullText(), markupFileName);
@@ -358,7 +358,7 @@ TEST_F(SheetTest, FileViewerShowsTheNameAndTheQuickViewer)
     expectPlainLabels(*sheet);
 
     // A long name is shortened in the middle and does not widen the sheet.
-    window->setFileViewer(
+    m_window->setFileViewer(
         FileViewer{fileURL("/nowhere/").appending(QString(600, u'n') + u".txt"_s)});
     sheet = shown<FileViewerSheet>();
     ASSERT_NE(sheet, nullptr);
@@ -370,32 +370,33 @@ TEST_F(SheetTest, FileViewerShowsTheNameAndTheQuickViewer)
 
 TEST_F(SheetTest, LauncherOverlayCoversTheWindowAndClosesOnAClickBesideIt)
 {
-    window->spotlightKeyPressed();
-    ASSERT_TRUE(window->isSpotlightPresented());
-    QPointer<SpotlightOverlay> overlay = host->findChild<SpotlightOverlay *>();
+    m_window->spotlightKeyPressed();
+    ASSERT_TRUE(m_window->isSpotlightPresented());
+    QPointer<SpotlightOverlay> overlay = m_host->findChild<SpotlightOverlay *>();
     ASSERT_TRUE(overlay);
     EXPECT_TRUE(overlay->isVisible());
-    EXPECT_EQ(overlay->geometry(), host->rect());
+    EXPECT_EQ(overlay->geometry(), m_host->rect());
     EXPECT_EQ(overlay->launcher()->y(), SpotlightOverlay::topPadding);
-    host->resize(1200, 800);
-    EXPECT_EQ(overlay->geometry(), host->rect());
-    EXPECT_EQ(overlay->launcher()->geometry().center().x(), host->rect().center().x());
+    m_host->resize(1200, 800);
+    EXPECT_EQ(overlay->geometry(), m_host->rect());
+    EXPECT_EQ(overlay->launcher()->geometry().center().x(), m_host->rect().center().x());
 
     // A click on the launcher stays there.
-    QTest::mouseClick(host->windowHandle(), Qt::LeftButton, {},
+    QTest::mouseClick(m_host->windowHandle(), Qt::LeftButton, {},
                       overlay->launcher()->geometry().center());
-    EXPECT_TRUE(window->isSpotlightPresented());
-    QTest::mouseClick(host->windowHandle(), Qt::LeftButton, {}, QPoint(10, host->height() - 10));
-    EXPECT_FALSE(window->isSpotlightPresented());
+    EXPECT_TRUE(m_window->isSpotlightPresented());
+    QTest::mouseClick(m_host->windowHandle(), Qt::LeftButton, {},
+                      QPoint(10, m_host->height() - 10));
+    EXPECT_FALSE(m_window->isSpotlightPresented());
     deleteClosed();
     EXPECT_TRUE(overlay.isNull());
 
     // Escape in the launcher dismisses it too.
-    window->spotlightKeyPressed();
-    overlay = host->findChild<SpotlightOverlay *>();
+    m_window->spotlightKeyPressed();
+    overlay = m_host->findChild<SpotlightOverlay *>();
     ASSERT_TRUE(overlay);
-    QTest::keyClick(host->windowHandle(), Qt::Key_Escape);
-    EXPECT_FALSE(window->isSpotlightPresented());
+    QTest::keyClick(m_host->windowHandle(), Qt::Key_Escape);
+    EXPECT_FALSE(m_window->isSpotlightPresented());
 }
 
 } // namespace

@@ -39,7 +39,7 @@ struct ScriptedScan
     // it return to the event loop between slices.
     bool frozenClock = true;
 
-    DiskSpaceModel::Scan scan() const
+    [[nodiscard]] DiskSpaceModel::Scan scan() const
     {
         return [runs = runs, frozen = frozenClock](const FileURL &,
                                                    std::shared_ptr<DiskSpaceCancellation>) {
@@ -242,7 +242,7 @@ TEST(DiskSpaceView, ShowsTheReportStateByState)
         SCOPED_TRACE(c.name);
         ScriptedScan scripted;
         Report report(scripted.scan());
-        ASSERT_EQ(scripted.runs->size(), 1u);
+        ASSERT_EQ(scripted.runs->size(), 1U);
         scripted.send(c.events, c.finish);
         deliver();
         if (c.stop) {
@@ -291,7 +291,7 @@ TEST(DiskSpaceView, ErrorAndEmptyFolderReplaceTheList)
     deliver();
     ASSERT_TRUE(parent.showsList());
     QTest::keyClick(parent.window(), Qt::Key_Return);
-    ASSERT_EQ(other.runs->size(), 2u);
+    ASSERT_EQ(other.runs->size(), 2U);
     other.send({DiskSpaceEvent::makeChildCount(0)}, true);
     deliver();
     EXPECT_FALSE(parent.showsList());
@@ -356,7 +356,7 @@ TEST(DiskSpaceView, TableFollowsTheItemsWithoutResetsWithinARun)
     report.model->setCursorID(root + u"/sub"_s);
     QTest::keyClick(report.window(), Qt::Key_Return);
     EXPECT_EQ(resets.count(), 1);
-    ASSERT_EQ(scripted.runs->size(), 2u);
+    ASSERT_EQ(scripted.runs->size(), 2U);
     scripted.send({DiskSpaceEvent::makeChildCount(2), item(u"x"_s, 10, false, 0, root + u"/sub"_s),
                    item(u"y"_s, 20, false, 0, root + u"/sub"_s)},
                   true);
@@ -553,7 +553,7 @@ TEST(DiskSpaceView, ReturnOpensFoldersOnlyAndArrowsMoveTheCursor)
     EXPECT_EQ(report.model->cursorID(), root + u"/file"_s);
     QTest::keyClick(report.window(), Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_EQ(report.model->directoryPath(), root);
-    EXPECT_EQ(scripted.runs->size(), 1u);
+    EXPECT_EQ(scripted.runs->size(), 1U);
     // The link shows the link glyph, not the folder's.
     EXPECT_EQ(report.table->model()->index(1, 0).data(DiskSpaceTableModel::SymbolRole), u"link"_s);
 
@@ -595,8 +595,8 @@ TEST(DiskSpaceView, SizeColumnKeepsItsWidthWhenNarrowed)
 TEST(DiskSpaceView, VanishedSubfolderShowsTheSystemsReason)
 {
     Testing::TestTree tree({"a.bin", "gone/inner.txt", "kept/"});
-    tree.write("a.bin", QByteArray(64 * 1024, 'x'));
-    tree.write("gone/inner.txt", QByteArray(32 * 1024, 'y'));
+    tree.write("a.bin", QByteArray(qsizetype{64} * 1024, 'x'));
+    tree.write("gone/inner.txt", QByteArray(qsizetype{32} * 1024, 'y'));
     auto model = std::make_shared<DiskSpaceModel>(tree.url());
     int closes = 0;
     DiskSpaceView view(model, [&] { ++closes; });
@@ -684,7 +684,7 @@ TEST(DiskSpaceView, CloseMayDeleteTheReport)
     QPointer<DiskSpaceView> view;
     view = new DiskSpaceView(model, [&] { delete view.data(); });
     view->show();
-    ASSERT_EQ(scripted.runs->size(), 1u);
+    ASSERT_EQ(scripted.runs->size(), 1U);
     auto *close = view->findChildren<QPushButton *>().constFirst();
     ASSERT_EQ(close->text(), u"Close");
     EXPECT_EQ(close->focusPolicy(), Qt::NoFocus);

@@ -177,7 +177,7 @@ TEST(AudioQuickViewer, ArtworkNameAndTimeline)
         EXPECT_EQ(slider->maximum(), qRound(model->duration() * 1000));
         EXPECT_EQ(slider->accessibleName(), u"Position"_s);
         // A key moves the slider: one whole edit that seeks at once.
-        QSlider *movable = viewer.findChild<QSlider *>();
+        auto *movable = viewer.findChild<QSlider *>();
         movable->setFocus();
         QTest::keyClick(viewer.windowHandle(), Qt::Key_Right);
         EXPECT_EQ(model->currentTime(), 1);
@@ -235,7 +235,7 @@ TEST(AudioQuickViewer, DraggingTheSliderSeeksOnceOnRelease)
                           [&] { return model->duration() == 100; }));
     ASSERT_FALSE(playback.isNull());
 
-    QSlider *slider = viewer.findChild<QSlider *>();
+    auto *slider = viewer.findChild<QSlider *>();
     QWindow *window = viewer.windowHandle();
     const auto at = [&](int x) { return slider->mapTo(&viewer, QPoint(x, slider->height() / 2)); };
     // The handle sits at the left end.
@@ -276,8 +276,9 @@ TEST(AudioQuickViewer, WithoutArtworkTheNoteIsAtMost180Square)
     const QColor background = shown.pixelColor(0, 0);
     // The secondary colour may be translucent: over the background it reads as this.
     const QColor secondary = placeholder->palette().color(QPalette::PlaceholderText);
-    const auto blend = [&](int over, int under) {
-        return qRound(over * secondary.alphaF() + under * (1 - secondary.alphaF()));
+    const float alpha = secondary.alphaF();
+    const auto blend = [alpha](int over, int under) {
+        return qRound(static_cast<float>(over) * alpha + static_cast<float>(under) * (1 - alpha));
     };
     const QColor expected(blend(secondary.red(), background.red()),
                           blend(secondary.green(), background.green()),

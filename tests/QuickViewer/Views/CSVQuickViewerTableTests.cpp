@@ -111,7 +111,7 @@ TEST(CSVQuickViewerTable, AMebibyteOfCommasGetsItsWidthsInOnePass)
     auto *model = new CountingTableModel;
     auto table = shownTable(model);
     const CSVQuickViewerContents contents =
-        CSVQuickViewerParsing::contents(QString(1024 * 1024, u','), false);
+        CSVQuickViewerParsing::contents(QString(qsizetype{1024} * 1024, u','), false);
     table->setContents(contents.columns, contents.rows);
 
     QHeaderView *header = table->horizontalHeader();
@@ -131,7 +131,7 @@ TEST(CSVQuickViewerTable, AMebibyteOfCommasGetsItsWidthsInOnePass)
 
 TEST(CSVQuickViewerTable, AHugeFieldIsShownCutAndCopiedWhole)
 {
-    const QString field(1024 * 1024, u'x');
+    const QString field(qsizetype{1024} * 1024, u'x');
     auto table = shownTable();
     const CSVQuickViewerContents contents =
         CSVQuickViewerParsing::contents(u"title\n"_s + field + u"\n"_s, false);

@@ -284,8 +284,8 @@ class LinkRecorder : public QObject
 public:
     QList<QUrl> opened;
 
-public Q_SLOTS:
-    void open(const QUrl &url) { opened.append(url); }
+    // Called by name as the URL handler.
+    Q_INVOKABLE void open(const QUrl &url) { opened.append(url); }
 };
 
 class MarkdownBlockListTest : public testing::Test
@@ -294,46 +294,50 @@ protected:
     void show(const QString &markdown,
               const FileURL &base = FileURL::fromPath(QStringLiteral("/nonexistent/")))
     {
-        list.resize(500, 400);
-        list.setBlocks(build(markdown, base));
-        list.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+        m_list.resize(500, 400);
+        m_list.setBlocks(build(markdown, base));
+        m_list.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_list));
         waitForLayout();
     }
 
     void waitForLayout()
     {
-        const int last = list.model()->rowCount() - 1;
+        const int last = m_list.model()->rowCount() - 1;
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return last < 0 || list.visualRect(list.model()->index(last, 0)).isValid(); },
+            [&] { return last < 0 || m_list.visualRect(m_list.model()->index(last, 0)).isValid(); },
             5000));
     }
 
     // A point inside the first character of a block's text, in the window's coordinates.
     QPoint textPoint(int row, int character = 0)
     {
-        MarkdownBlockRendering *block = list.rendering(row);
+        MarkdownBlockRendering *block = m_list.rendering(row);
         const QTextBlock first = block->document()->firstBlock();
         const QTextLine line = first.layout()->lineForTextPosition(character);
         const qreal x = line.cursorToX(character) + 2;
         const QPointF inBlock = block->documentRect().topLeft() + first.layout()->position() +
                                 QPointF(x, line.y() + line.height() / 2);
-        return list.viewport()->mapTo(&list, list.blockRect(row).topLeft() + inBlock.toPoint());
+        return m_list.viewport()->mapTo(&m_list,
+                                        m_list.blockRect(row).topLeft() + inBlock.toPoint());
     }
 
-    void click(QPoint point) { QTest::mouseClick(list.windowHandle(), Qt::LeftButton, {}, point); }
+    void click(QPoint point)
+    {
+        QTest::mouseClick(m_list.windowHandle(), Qt::LeftButton, {}, point);
+    }
 
-    MarkdownBlockList list;
+    MarkdownBlockList m_list;
 };
 
 TEST_F(MarkdownBlockListTest, ModelRowsAndAccessibleTexts)
 {
     show(QStringLiteral("# Title\n\n![](pic.png)\n\n![a cat](pic.png)\n\n---"));
-    QAbstractItemModelTester tester(list.model(),
+    QAbstractItemModelTester tester(m_list.model(),
                                     QAbstractItemModelTester::FailureReportingMode::Fatal);
-    ASSERT_EQ(list.model()->rowCount(), 4);
+    ASSERT_EQ(m_list.model()->rowCount(), 4);
     const auto accessible = [&](int row) {
-        return list.model()->index(row, 0).data(Qt::AccessibleTextRole).toString();
+        return m_list.model()->index(row, 0).data(Qt::AccessibleTextRole).toString();
     };
     EXPECT_EQ(accessible(0), QStringLiteral("Title"));
     EXPECT_EQ(accessible(1), QStringLiteral("Image"));
@@ -344,18 +348,18 @@ TEST_F(MarkdownBlockListTest, BlocksStackWithSpacingAndPadding)
 {
     show(QStringLiteral("one\n\ntwo\n\n| a |\n|---|\n| 1 |\n| 2 |\n\nthree"));
     // A table has a row of the list per table row; its rows meet inside their box.
-    ASSERT_EQ(list.model()->rowCount(), 6);
+    ASSERT_EQ(m_list.model()->rowCount(), 6);
     const auto bottom = [&](int row) {
-        return list.blockRect(row).top() + list.blockRect(row).height();
+        return m_list.blockRect(row).top() + m_list.blockRect(row).height();
     };
-    EXPECT_EQ(list.blockRect(0).topLeft(), QPoint(Style::listPadding, Style::listPadding));
-    EXPECT_EQ(list.blockRect(1).top(), bottom(0) + Style::blockSpacing);
-    EXPECT_EQ(list.blockRect(2).top(), bottom(1) + Style::blockSpacing);
-    EXPECT_EQ(list.blockRect(3).top(), bottom(2));
-    EXPECT_EQ(list.blockRect(4).top(), bottom(3));
-    EXPECT_EQ(list.blockRect(5).top(), bottom(4) + Style::blockSpacing);
-    EXPECT_EQ(list.blockRect(0).width(), list.viewport()->width() - 2 * Style::listPadding);
-    EXPECT_EQ(list.model()->index(3, 0).data(Qt::AccessibleTextRole).toString(),
+    EXPECT_EQ(m_list.blockRect(0).topLeft(), QPoint(Style::listPadding, Style::listPadding));
+    EXPECT_EQ(m_list.blockRect(1).top(), bottom(0) + Style::blockSpacing);
+    EXPECT_EQ(m_list.blockRect(2).top(), bottom(1) + Style::blockSpacing);
+    EXPECT_EQ(m_list.blockRect(3).top(), bottom(2));
+    EXPECT_EQ(m_list.blockRect(4).top(), bottom(3));
+    EXPECT_EQ(m_list.blockRect(5).top(), bottom(4) + Style::blockSpacing);
+    EXPECT_EQ(m_list.blockRect(0).width(), m_list.viewport()->width() - 2 * Style::listPadding);
+    EXPECT_EQ(m_list.model()->index(3, 0).data(Qt::AccessibleTextRole).toString(),
               QStringLiteral("1"));
 }
 
@@ -385,20 +389,20 @@ TEST_F(MarkdownBlockListTest, SelectsAndCopiesTheTextOfOneBlock)
     QApplication::clipboard()->clear();
 
     // A drag from the first block into the second selects to the end of the first only.
-    QWindow *window = list.windowHandle();
+    QWindow *window = m_list.windowHandle();
     QTest::mousePress(window, Qt::LeftButton, {}, textPoint(0, 6));
     QTest::mouseMove(window, textPoint(1, 3));
     QTest::mouseRelease(window, Qt::LeftButton, {}, textPoint(1, 3));
-    EXPECT_EQ(list.selectedText(), QStringLiteral("block here"));
+    EXPECT_EQ(m_list.selectedText(), QStringLiteral("block here"));
     QTest::keyClick(window, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("block here"));
 
     QTest::mouseDClick(window, Qt::LeftButton, {}, textPoint(1, 8));
-    EXPECT_EQ(list.selectedText(), QStringLiteral("block"));
+    EXPECT_EQ(m_list.selectedText(), QStringLiteral("block"));
 
     // A click elsewhere clears the selection.
-    click(QPoint(list.width() / 2, list.height() - 5));
-    EXPECT_TRUE(list.selectedText().isEmpty());
+    click(QPoint(m_list.width() / 2, m_list.height() - 5));
+    EXPECT_TRUE(m_list.selectedText().isEmpty());
 }
 
 TEST_F(MarkdownBlockListTest, PicturesDecodeWhenShownAndAreDroppedFarAway)
@@ -411,19 +415,19 @@ TEST_F(MarkdownBlockListTest, PicturesDecodeWhenShownAndAreDroppedFarAway)
     markdown += QStringLiteral("![end](pic.png)");
     show(markdown, tree.url("pic.png").deletingLastPathComponent());
     const int pictureRow = 200;
-    ASSERT_EQ(list.rendering(pictureRow)->kind(), MarkdownBlockRendering::Kind::picture);
-    MarkdownBlockDelegate *delegate = list.blockDelegate();
+    ASSERT_EQ(m_list.rendering(pictureRow)->kind(), MarkdownBlockRendering::Kind::picture);
+    MarkdownBlockDelegate *delegate = m_list.blockDelegate();
     EXPECT_FALSE(delegate->hasPicture(pictureRow));
 
     QSignalSpy decoded(delegate, &MarkdownBlockDelegate::pictureDecoded);
-    list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum());
+    m_list.verticalScrollBar()->setValue(m_list.verticalScrollBar()->maximum());
     ASSERT_TRUE(decoded.wait(5000));
     EXPECT_EQ(decoded.first().first().toInt(), pictureRow);
     ASSERT_TRUE(delegate->hasPicture(pictureRow));
-    EXPECT_EQ(list.blockRect(pictureRow).height(), 200);
+    EXPECT_EQ(m_list.blockRect(pictureRow).height(), 200);
 
-    list.verticalScrollBar()->setValue(0);
-    list.viewport()->repaint();
+    m_list.verticalScrollBar()->setValue(0);
+    m_list.viewport()->repaint();
     EXPECT_FALSE(delegate->hasPicture(pictureRow));
 }
 
@@ -437,23 +441,23 @@ TEST_F(MarkdownBlockListTest, APictureWhosePixelsDoNotDecodeShowsItsAltText)
                                               tree.url("broken.png").deletingLastPathComponent());
     ASSERT_EQ(std::get<MarkdownBlock::Image>(blocks[0].content).size, QSize(100, 50));
 
-    QSignalSpy resized(list.blockDelegate(), &QAbstractItemDelegate::sizeHintChanged);
+    QSignalSpy resized(m_list.blockDelegate(), &QAbstractItemDelegate::sizeHintChanged);
     show(QStringLiteral("![broken picture](broken.png)"),
          tree.url("broken.png").deletingLastPathComponent());
     ASSERT_TRUE(resized.count() > 0 || resized.wait(5000));
-    MarkdownBlockRendering *block = list.rendering(0);
+    MarkdownBlockRendering *block = m_list.rendering(0);
     ASSERT_EQ(block->kind(), MarkdownBlockRendering::Kind::text);
     EXPECT_EQ(block->document()->toPlainText(), QStringLiteral("broken picture"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list.blockRect(0).height() < 50; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_list.blockRect(0).height() < 50; }, 5000));
 }
 
 TEST_F(MarkdownBlockListTest, RowsFollowTheWidth)
 {
     show(QStringLiteral("word ").repeated(200));
-    const int wide = list.blockRect(0).height();
-    list.resize(250, 400);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list.blockRect(0).height() > wide; }, 5000));
-    EXPECT_EQ(list.blockRect(0).width(), list.viewport()->width() - 2 * Style::listPadding);
+    const int wide = m_list.blockRect(0).height();
+    m_list.resize(250, 400);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_list.blockRect(0).height() > wide; }, 5000));
+    EXPECT_EQ(m_list.blockRect(0).width(), m_list.viewport()->width() - 2 * Style::listPadding);
 }
 
 } // namespace

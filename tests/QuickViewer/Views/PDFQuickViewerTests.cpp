@@ -184,7 +184,7 @@ struct FittingFixture
         container.show();
     }
 
-    TestTree tree{};
+    TestTree tree;
     QPdfDocument document;
     QWidget container;
     PanelPDFView *view = nullptr;

@@ -159,7 +159,7 @@ TEST(XMLQuickViewerTests, AcceptsXMLByExtensionInAnyCaseOrByItsType)
 TEST(XMLQuickViewerTests, ShowsTheWholeTreeOpenWithItsLabels)
 {
     const TestTree tree;
-    tree.write("a.xml", "<!-- note --><a b=\"x&quot;y\\z\" a=\"1\"><c>text</c></a>");
+    tree.write("a.xml", R"(<!-- note --><a b="x&quot;y\z" a="1"><c>text</c></a>)");
     const ShownViewer shown(tree.url("a.xml"));
     ASSERT_TRUE(shown.loaded);
     const Shown seen = shownBy(*shown.viewer);

@@ -50,8 +50,8 @@ public:
 
     QStringList urls;
 
-public Q_SLOTS:
-    void open(const QUrl &url)
+    // Called by name as the URL handler.
+    Q_INVOKABLE void open(const QUrl &url)
     {
         urls.push_back(url.toString());
         Q_EMIT opened();

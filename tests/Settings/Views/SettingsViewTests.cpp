@@ -34,7 +34,7 @@ protected:
     SettingsViewTest()
     {
         AppIconClient recording;
-        recording.apply = [this](AppIconChoice choice) { applied.append(choice); };
+        recording.apply = [this](AppIconChoice choice) { m_applied.append(choice); };
         m_dependencies->set(recording);
     }
 
@@ -66,7 +66,7 @@ protected:
                           target->mapTo(&view, target->rect().center()));
     }
 
-    QList<AppIconChoice> applied;
+    QList<AppIconChoice> m_applied;
 
 private:
     ScopedDependencies m_dependencies{Dependencies::test()};
@@ -82,26 +82,27 @@ TEST_F(SettingsViewTest, MarksStoresAndAppliesTheChosenIcon)
         view.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
         EXPECT_EQ(announced(view), (QStringList{u"Default (selected)"_qs, u"Quillmark"_qs}));
-        EXPECT_EQ(applied, QList<AppIconChoice>{AppIconChoice::standard});
+        EXPECT_EQ(m_applied, QList<AppIconChoice>{AppIconChoice::standard});
 
         QAbstractButton *quillmark = button(view, u"Quillmark"_qs);
         ASSERT_NE(quillmark, nullptr);
         click(view, quillmark);
         EXPECT_EQ(announced(view), (QStringList{u"Default"_qs, u"Quillmark (selected)"_qs}));
-        EXPECT_EQ(applied.last(), AppIconChoice::quillmark);
+        EXPECT_EQ(m_applied.last(), AppIconChoice::quillmark);
         EXPECT_EQ(SettingsStore::standard()->values().appIcon, AppIconChoice::quillmark);
 
         // The selected one applies again and changes nothing on screen.
         click(view, quillmark);
-        EXPECT_EQ(applied, (QList<AppIconChoice>{AppIconChoice::standard, AppIconChoice::quillmark,
-                                                 AppIconChoice::quillmark}));
+        EXPECT_EQ(m_applied,
+                  (QList<AppIconChoice>{AppIconChoice::standard, AppIconChoice::quillmark,
+                                        AppIconChoice::quillmark}));
         EXPECT_EQ(announced(view), (QStringList{u"Default"_qs, u"Quillmark (selected)"_qs}));
 
         // Showing the window again applies the stored choice again.
         view.hide();
         view.show();
-        EXPECT_EQ(applied.size(), 4);
-        EXPECT_EQ(applied.last(), AppIconChoice::quillmark);
+        EXPECT_EQ(m_applied.size(), 4);
+        EXPECT_EQ(m_applied.last(), AppIconChoice::quillmark);
     }
     SettingsStore::standard()->flush();
     EXPECT_EQ(Testing::readFile(file), R"({"appIcon":"quillmark"})");
@@ -160,7 +161,7 @@ TEST_F(SettingsViewTest, PresentArtworkFillsItsSquare)
 TEST_F(SettingsViewTest, MissingArtworkShowsAnEmptySquareAndIsStillChosen)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::exit(missingArtworkLeavesAnEmptySquare(applied) ? 0 : 1),
+    EXPECT_EXIT(std::exit(missingArtworkLeavesAnEmptySquare(m_applied) ? 0 : 1),
                 testing::ExitedWithCode(0), "");
 }
 

@@ -63,7 +63,7 @@ public:
     [[nodiscard]] const QStringList &reads() const { return *m_reads; }
 
     // Types into the field with real key events and waits for the debounced search to apply.
-    void typeAndWait(const QString &text)
+    void typeAndWait(const QString &text) const
     {
         QSignalSpy results(model.get(), &SpotlightViewModel::resultsChanged);
         QTest::keyClicks(field, text);
@@ -71,7 +71,7 @@ public:
     }
 
     // Sets the query and runs the model's search directly, without the delay.
-    void searchNow(const QString &text)
+    void searchNow(const QString &text) const
     {
         field->setText(text);
         Testing::await(model->search());

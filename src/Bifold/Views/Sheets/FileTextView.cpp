@@ -11,6 +11,7 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
@@ -21,10 +22,79 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
 namespace Bifold {
+
+namespace {
+
+// Set on the character format of each block separator that is a display break. Undo and redo
+// restore a separator with its format, so a display break that comes back is known again.
+constexpr int displayBreakProperty = QTextFormat::UserProperty + 1;
+
+// The editor, whose copies and drags carry the file's text: no display breaks, and line
+// breaks and no-break spaces as the file has them.
+//
+// The mark of a display break is never passed on to what the user inserts: at the start of an
+// emptied display line the cursor takes up the format of the break before it, and a Return
+// typed there would pass for a display break.
+class EditorWidget final : public QPlainTextEdit
+{
+public:
+    EditorWidget(const EditorTextMap &map, QWidget *parent)
+        : QPlainTextEdit(parent)
+        , m_map(map)
+    {}
+
+protected:
+    [[nodiscard]] QMimeData *createMimeDataFromSelection() const override
+    {
+        const QTextCursor cursor = textCursor();
+        auto *data = new QMimeData;
+        data->setText(m_map.textBetween(cursor.selectionStart(), cursor.selectionEnd()));
+        return data;
+    }
+
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        dropDisplayBreakFormat();
+        QPlainTextEdit::keyPressEvent(event);
+    }
+
+    void inputMethodEvent(QInputMethodEvent *event) override
+    {
+        dropDisplayBreakFormat();
+        QPlainTextEdit::inputMethodEvent(event);
+    }
+
+    void insertFromMimeData(const QMimeData *source) override
+    {
+        dropDisplayBreakFormat();
+        QPlainTextEdit::insertFromMimeData(source);
+    }
+
+private:
+    void dropDisplayBreakFormat()
+    {
+        // A selection is left alone: setting a format on it would restyle the document.
+        QTextCursor cursor = textCursor();
+        if (cursor.hasSelection())
+            return;
+        QTextCharFormat format = cursor.charFormat();
+        if (!format.hasProperty(displayBreakProperty))
+            return;
+        // Without a selection this sets only the format of what is inserted next.
+        format.clearProperty(displayBreakProperty);
+        cursor.setCharFormat(format);
+        setTextCursor(cursor);
+    }
+
+    const EditorTextMap &m_map;
+};
+
+} // namespace
 
 FileTextView::FileTextView(std::shared_ptr<FileTextViewModel> model, Actions actions,
                            QWidget *parent)
@@ -44,10 +114,11 @@ FileTextView::FileTextView(std::shared_ptr<FileTextViewModel> model, Actions act
     applyHeadlineStyle(m_name);
     m_name->setFullText(m_model->name());
 
-    m_editor = new QPlainTextEdit(this);
+    m_editor = new EditorWidget(m_map, this);
     m_editor->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_editor->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_editor->setPlainText(m_map.documentText());
+    markDisplayBreaks();
     m_editor->document()->clearUndoRedoStacks();
     m_editor->setReadOnly(!m_model->isEditable());
     connect(m_editor->document(), &QTextDocument::contentsChange, this,
@@ -148,6 +219,22 @@ void FileTextView::showEvent(QShowEvent *event)
     m_editor->setFocus(Qt::OtherFocusReason);
 }
 
+void FileTextView::markDisplayBreaks()
+{
+    if (m_map.displayBreaks().empty())
+        return;
+    QTextCharFormat displayBreak;
+    displayBreak.setProperty(displayBreakProperty, true);
+    QTextCursor cursor(m_editor->document());
+    cursor.beginEditBlock();
+    for (const qsizetype position : m_map.displayBreaks()) {
+        cursor.setPosition(static_cast<int>(position));
+        cursor.setPosition(static_cast<int>(position + 1), QTextCursor::KeepAnchor);
+        cursor.mergeCharFormat(displayBreak);
+    }
+    cursor.endEditBlock();
+}
+
 void FileTextView::documentChanged(int position, int removed, int added)
 {
     Q_UNUSED(added);
@@ -161,8 +248,18 @@ void FileTextView::documentChanged(int position, int removed, int added)
     QTextCursor cursor(m_editor->document());
     cursor.setPosition(static_cast<int>(from));
     cursor.setPosition(static_cast<int>(from + inserted), QTextCursor::KeepAnchor);
-    // selectedText() keeps no-break spaces; blocks end in U+2029.
-    if (m_map.apply(from, gone, cursor.selectedText()))
+    // selectedText() keeps no-break spaces; blocks end in U+2029. A block separator is a display
+    // break when it carries the mark, which the block after it reports as its format.
+    const QString text = cursor.selectedText();
+    std::vector<qsizetype> displayBreaks;
+    for (qsizetype index = 0; index < text.size(); ++index) {
+        if (text[index] != QChar::ParagraphSeparator)
+            continue;
+        const QTextBlock next = m_editor->document()->findBlock(static_cast<int>(from + index + 1));
+        if (next.charFormat().hasProperty(displayBreakProperty))
+            displayBreaks.push_back(index);
+    }
+    if (m_map.apply(from, gone, text, displayBreaks))
         m_model->setText(m_map.text());
 }
 

@@ -23,7 +23,8 @@ class SheetBinder;
 //
 // The model's text stays the file's exact text: the editor's changes are applied to it as
 // splices, so line breaks (CR LF, CR, U+2028, U+2029) and no-break spaces the user did not
-// touch are written back as they were.
+// touch are written back as they were. Very long lines are shown cut into display lines, whose
+// breaks are no part of the text; copying a selection gives the file's text.
 class FileTextView final : public QDialog
 {
     Q_OBJECT
@@ -55,6 +56,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void markDisplayBreaks();
     void documentChanged(int position, int removed, int added);
     void updateSaveButton();
     void saveIfEnabled();
