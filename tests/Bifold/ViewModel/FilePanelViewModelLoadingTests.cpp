@@ -265,14 +265,20 @@ TEST(FilePanelLoading, ChangeSignalsFireOnlyOnRealChangeExceptTheAlwaysAnnounced
     EXPECT_EQ(cursor.count(), 0);
 }
 
+// Appends "rows" and "cursor" to announced as the panel announces each.
+void recordAnnouncements(FilePanelViewModel &panel, QStringList &announced)
+{
+    QObject::connect(&panel, &FilePanelViewModel::rowsChanged, &panel,
+                     [&announced] { announced.append(u"rows"_s); });
+    QObject::connect(&panel, &FilePanelViewModel::cursorIDChanged, &panel,
+                     [&announced] { announced.append(u"cursor"_s); });
+}
+
 TEST(FilePanelLoading, RowsAreAnnouncedWhenTheyChangeAndBeforeTheCursorMovesIntoThem)
 {
     PanelFixture f;
     QStringList announced;
-    QObject::connect(f.panel.get(), &FilePanelViewModel::rowsChanged, f.panel.get(),
-                     [&] { announced.append(u"rows"_s); });
-    QObject::connect(f.panel.get(), &FilePanelViewModel::cursorIDChanged, f.panel.get(),
-                     [&] { announced.append(u"cursor"_s); });
+    recordAnnouncements(*f.panel, announced);
 
     struct Step
     {
@@ -380,10 +386,7 @@ TEST(FilePanelLoading, ABigListingKeepsTheRulesOfASmallOne)
 
     PanelFixture f;
     QStringList announced;
-    QObject::connect(f.panel.get(), &FilePanelViewModel::rowsChanged, f.panel.get(),
-                     [&] { announced.append(u"rows"_s); });
-    QObject::connect(f.panel.get(), &FilePanelViewModel::cursorIDChanged, f.panel.get(),
-                     [&] { announced.append(u"cursor"_s); });
+    recordAnnouncements(*f.panel, announced);
     struct Step
     {
         const char *name;
