@@ -122,6 +122,13 @@ TEST_F(AlertTest, ConfirmationNamesTheActionAndItsKeysConfirmOrCancel)
         EXPECT_EQ(box->text(), test.title);
         EXPECT_EQ(box->windowTitle(), test.title);
         EXPECT_EQ(box->informativeText(), pending.message());
+        // A short message with its path stays on one line.
+        if (test.sources.size() == 1) {
+            for (const QLabel *label : box->findChildren<QLabel *>()) {
+                if (label->text() == pending.message())
+                    EXPECT_EQ(label->heightForWidth(label->width()), label->heightForWidth(10'000));
+            }
+        }
         EXPECT_EQ(buttonTexts(*box), sorted(test.buttons));
         const QMessageBox::ButtonRole confirmRole =
             test.kind == Kind::trash ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole;

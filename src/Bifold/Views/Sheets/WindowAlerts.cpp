@@ -7,8 +7,10 @@
 #include "SheetBinder.h"
 
 #include <QCoreApplication>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 
 #include <optional>
 
@@ -25,6 +27,9 @@ QString tr(const char *text)
     return QCoreApplication::translate("WindowAlerts", text);
 }
 
+// The narrowest an alert gets, in pixels.
+constexpr int alertMinimumWidth = 380;
+
 // A message box whose every label shows its text as given.
 QMessageBox *makeAlert(const QString &title, const QString &message, QWidget *parent)
 {
@@ -36,6 +41,13 @@ QMessageBox *makeAlert(const QString &title, const QString &message, QWidget *pa
     box->setInformativeText(message);
     // The informative label keeps rich text and links unless told otherwise.
     showLabelsAsPlainText(box);
+    // Wide enough that a short message with a path stays on one line instead of breaking after
+    // its first "/"; a long one still wraps.
+    if (auto *grid = qobject_cast<QGridLayout *>(box->layout())) {
+        grid->addItem(
+            new QSpacerItem(alertMinimumWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+            grid->rowCount(), 0, 1, grid->columnCount());
+    }
     return box;
 }
 
