@@ -67,6 +67,21 @@ DiskClient DiskClient::live()
             PanelListing::move(source, destination, *session, ExistingItems::replace, stop);
         });
     };
+    // A run of many small items takes one thread for all of them, not a hand-over each.
+    client.copyEach = [](QList<FileURL> sources, qsizetype first, FileURL destination,
+                         ExistingItems existing, Session session,
+                         std::stop_token stop) -> QCoro::Task<TransferRunEnd> {
+        co_return co_await runOnOwnThread([=] {
+            return PanelListing::copyEach(sources, first, destination, *session, existing, stop);
+        });
+    };
+    client.moveEach = [](QList<FileURL> sources, qsizetype first, FileURL destination,
+                         ExistingItems existing, Session session,
+                         std::stop_token stop) -> QCoro::Task<TransferRunEnd> {
+        co_return co_await runOnOwnThread([=] {
+            return PanelListing::moveEach(sources, first, destination, *session, existing, stop);
+        });
+    };
     client.trash = [](FileURL item, std::stop_token stop) -> QCoro::Task<void> {
         co_await runOnWorker([=] { PanelListing::trash(item, stop); });
     };

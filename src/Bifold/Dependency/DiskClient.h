@@ -9,6 +9,7 @@
 #include "Bifold/Listing/SearchHit.h"
 #include "Bifold/Listing/SearchRequest.h"
 #include "Bifold/Support/AsyncStream.h"
+#include "Bifold/Transfer/CopyEngine.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -46,6 +47,16 @@ struct DiskClient
         move;
     std::function<QCoro::Task<void>(FileURL source, FileURL destination, Session, std::stop_token)>
         moveReplacing;
+    // A run of copies or moves in one call: the sources from index first on, each as copy or
+    // move (or copyReplacing and moveReplacing with ExistingItems::replace) would take it,
+    // ending at the first that fails, which is left for the caller to handle (a conflict to
+    // ask about, a failure to report). Empty in the preview and test values: the caller then
+    // takes each item on its own through copy and move.
+    using TransferRun = std::function<QCoro::Task<TransferRunEnd>(
+        QList<FileURL> sources, qsizetype first, FileURL destination, ExistingItems, Session,
+        std::stop_token)>;
+    TransferRun copyEach;
+    TransferRun moveEach;
     std::function<QCoro::Task<void>(FileURL item, std::stop_token)> trash;
     std::function<QCoro::Task<void>(FileURL volume, std::stop_token)> ejectVolume;
     std::function<QCoro::Task<void>(QString name, FileURL parent, std::stop_token)> createDirectory;

@@ -283,6 +283,24 @@ enum class Renamed { done, acrossFileSystems };
     return Renamed::done;
 }
 
+using ItemTransfer = void (*)(const FileURL &, const FileURL &, TransferSession &, ExistingItems,
+                              const std::stop_token &);
+
+[[nodiscard]] TransferRunEnd transferEach(ItemTransfer transfer, const QList<FileURL> &sources,
+                                          qsizetype first, const FileURL &destinationDirectory,
+                                          TransferSession &session, ExistingItems existing,
+                                          const std::stop_token &stop)
+{
+    for (qsizetype index = first; index < sources.size(); ++index) {
+        try {
+            transfer(sources.at(index), destinationDirectory, session, existing, stop);
+        } catch (...) {
+            return TransferRunEnd{.next = index, .error = std::current_exception()};
+        }
+    }
+    return TransferRunEnd{.next = sources.size(), .error = nullptr};
+}
+
 [[nodiscard]] bool onSameVolume(const FileURL &source, const FileURL &destinationDirectory)
 {
     const std::optional<QString> sourceVolume = volumePath(source);
@@ -324,6 +342,20 @@ void move(const FileURL &source, const FileURL &destinationDirectory, TransferSe
     CopiedEntries copied;
     copyToDestination(source, request, session, stop, &copied);
     removeSource(copied, request.name);
+}
+
+TransferRunEnd copyEach(const QList<FileURL> &sources, qsizetype first,
+                        const FileURL &destinationDirectory, TransferSession &session,
+                        ExistingItems existing, const std::stop_token &stop)
+{
+    return transferEach(&copy, sources, first, destinationDirectory, session, existing, stop);
+}
+
+TransferRunEnd moveEach(const QList<FileURL> &sources, qsizetype first,
+                        const FileURL &destinationDirectory, TransferSession &session,
+                        ExistingItems existing, const std::stop_token &stop)
+{
+    return transferEach(&move, sources, first, destinationDirectory, session, existing, stop);
 }
 
 } // namespace Bifold::PanelListing

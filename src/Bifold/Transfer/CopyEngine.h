@@ -4,6 +4,7 @@
 
 #include <QList>
 
+#include <exception>
 #include <stop_token>
 
 namespace Bifold {
@@ -13,6 +14,14 @@ class TransferSession;
 // Whether a copy or move may replace an item of the same name at the destination.
 enum class ExistingItems { keep, replace };
 
+// Where a run of copies or moves over a list of sources ended: the index of the first source
+// not done and, when that is not the end of the list, the error that source stopped at.
+struct TransferRunEnd
+{
+    qsizetype next = 0;
+    std::exception_ptr error;
+};
+
 namespace PanelListing {
 
 // Copies or moves one source into a destination folder, reporting into the session. Block;
@@ -21,6 +30,16 @@ void copy(const FileURL &source, const FileURL &destinationDirectory, TransferSe
           ExistingItems existing, const std::stop_token &stop);
 void move(const FileURL &source, const FileURL &destinationDirectory, TransferSession &session,
           ExistingItems existing, const std::stop_token &stop);
+
+// Copies or moves the sources from index first on, one after the other, into a destination
+// folder, and stops at the first that throws, without touching the ones after it. Blocks; never
+// throws.
+[[nodiscard]] TransferRunEnd copyEach(const QList<FileURL> &sources, qsizetype first,
+                                      const FileURL &destinationDirectory, TransferSession &session,
+                                      ExistingItems existing, const std::stop_token &stop);
+[[nodiscard]] TransferRunEnd moveEach(const QList<FileURL> &sources, qsizetype first,
+                                      const FileURL &destinationDirectory, TransferSession &session,
+                                      ExistingItems existing, const std::stop_token &stop);
 
 // Counts every item and byte of the sources into the session. Blocks; throws.
 void measureCopy(const QList<FileURL> &sources, TransferSession &session,

@@ -423,6 +423,9 @@ private:
                                         std::stop_token stop);
     QCoro::Task<> transfer(FileURL source, FileURL destination, PendingFileAction::Kind kind,
                            std::shared_ptr<TransferSession> session, std::stop_token stop);
+    QCoro::Task<> replaceExisting(QString name, FileURL source, FileURL destination,
+                                  PendingFileAction::Kind kind,
+                                  std::shared_ptr<TransferSession> session, std::stop_token stop);
     QCoro::Task<ReplacementChoice> confirmReplacement(QString name,
                                                       std::shared_ptr<TransferSession> session,
                                                       std::stop_token stop);

@@ -75,6 +75,18 @@ bool endsWalk(const std::exception_ptr &error)
     }
 }
 
+// The name of the existing item when error is a conflict at the destination.
+std::optional<QString> conflictName(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const ItemConflict &conflict) {
+        return conflict.name();
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 QString failureLine(const FileURL &source, const QString &reason)
 {
     return displayText(source.canonicalPath()) + u": "_s + reason;
@@ -210,12 +222,39 @@ QCoro::Task<> VarnelViewModel::runFileAction(PendingFileAction action,
 
     QStringList failures;
     QList<FileURL> trashed;
-    for (const FileURL &source : std::as_const(action.sources)) {
+    // Copies and moves go in runs on the worker: the walk comes back here only for an item that
+    // stopped a run (a conflict to ask about, a failure to note, a cancellation) and goes on
+    // after it with the next run.
+    const DiskClient::TransferRun &run = action.kind == Kind::copy ? disk.copyEach : disk.moveEach;
+    const bool walksInRuns = action.kind != Kind::trash && action.destinationDirectory && run;
+    qsizetype index = 0;
+    while (index < action.sources.size()) {
         if (stop.stop_requested() || session->isCancelled())
             break;
+        std::exception_ptr runError;
+        if (walksInRuns) {
+            const ExistingItems existing =
+                m_replaceAllRemaining ? ExistingItems::replace : ExistingItems::keep;
+            TransferRunEnd end = co_await run(action.sources, index, *action.destinationDirectory,
+                                              existing, session, stop);
+            if (!alive)
+                co_return;
+            index = end.next;
+            if (!end.error)
+                continue;
+            runError = std::move(end.error);
+        }
+        const FileURL &source = action.sources.at(index);
+        ++index;
         std::exception_ptr error;
         try {
-            if (action.kind == Kind::trash) {
+            if (runError) {
+                const std::optional<QString> conflict = conflictName(runError);
+                if (!conflict)
+                    std::rethrow_exception(runError);
+                co_await replaceExisting(*conflict, source, *action.destinationDirectory,
+                                         action.kind, session, stop);
+            } else if (action.kind == Kind::trash) {
                 co_await disk.trash(source, stop);
                 trashed.append(source);
             } else if (action.destinationDirectory) {
@@ -305,7 +344,6 @@ QCoro::Task<> VarnelViewModel::transfer(FileURL source, FileURL destination, Kin
     QPointer<VarnelViewModel> alive(this);
     const DiskClient disk = m_diskClient;
     const auto &plain = kind == Kind::copy ? disk.copy : disk.move;
-    const auto &replacing = kind == Kind::copy ? disk.copyReplacing : disk.moveReplacing;
 
     std::optional<QString> conflict;
     try {
@@ -316,8 +354,19 @@ QCoro::Task<> VarnelViewModel::transfer(FileURL source, FileURL destination, Kin
     }
     if (!alive)
         throw OperationCancelled();
+    co_await replaceExisting(*conflict, std::move(source), std::move(destination), kind,
+                             std::move(session), std::move(stop));
+}
+
+QCoro::Task<> VarnelViewModel::replaceExisting(QString name, FileURL source, FileURL destination,
+                                               Kind kind, std::shared_ptr<TransferSession> session,
+                                               std::stop_token stop)
+{
+    QPointer<VarnelViewModel> alive(this);
+    const DiskClient disk = m_diskClient;
+    const auto &replacing = kind == Kind::copy ? disk.copyReplacing : disk.moveReplacing;
     if (!m_replaceAllRemaining) {
-        const ReplacementChoice choice = co_await confirmReplacement(*conflict, session, stop);
+        const ReplacementChoice choice = co_await confirmReplacement(name, session, stop);
         if (!alive)
             throw OperationCancelled();
         if (choice == ReplacementChoice::cancel)

@@ -11,9 +11,11 @@
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <memory>
 #include <optional>
+#include <string>
 
 using namespace Qt::StringLiterals;
 
@@ -469,6 +471,107 @@ TEST(PipelineLive, ReplacedCopyEqualsItsSourceAndAMoveFromAnotherVolumeIsCounted
     EXPECT_EQ(sheet.size(), 2);
     EXPECT_FALSE(pathExists(shm.path("x.txt")));
     EXPECT_EQ(readFile(tree.path("dst/x.txt")), QByteArray("on another volume"));
+}
+
+// On the real disk a copy or move goes in runs of items; a conflict or a failure in the middle of
+// a run stops it at that very item, and the walk goes on after it.
+TEST(PipelineLive, ConflictsAndFailuresInsideARunStopItAtTheirItem)
+{
+    struct Case
+    {
+        const char *name;
+        Kind kind;
+        QList<ReplacementChoice> answers;
+        QStringList asked;
+        // The contents of dst/f1 ... dst/f5 afterwards, empty for no file.
+        QList<QByteArray> destination;
+        bool sourcesLeft;
+    };
+    using C = ReplacementChoice;
+    const QList<QByteArray> replacedAll = {"new1", "new2", "old3", "new4", "new5"};
+    const Case cases[] = {
+        {"copy, Replace twice",
+         Kind::copy,
+         {C::replace, C::replace},
+         {u"f2"_s, u"f4"_s},
+         replacedAll,
+         true},
+        {"copy, Replace All at the first",
+         Kind::copy,
+         {C::replaceAll},
+         {u"f2"_s},
+         replacedAll,
+         true},
+        {"copy, Stop at the first",
+         Kind::copy,
+         {C::cancel},
+         {u"f2"_s},
+         {"new1", "old2", "old3", "old4", ""},
+         true},
+        {"move, Replace All at the first",
+         Kind::move,
+         {C::replaceAll},
+         {u"f2"_s},
+         replacedAll,
+         false},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        ScopedDependencies dependencies(Dependencies::test());
+        dependencies->diskClient = DiskClient::live();
+        bootstrapDatabase(*dependencies);
+        TestTree tree({"src/", "dst/"});
+        for (const char *name : {"f1", "f2", "f4", "f5"})
+            tree.write((std::string("src/") + name).c_str(),
+                       QByteArray("new") + QByteArray(name).mid(1));
+        for (const char *name : {"f2", "f3", "f4"})
+            tree.write((std::string("dst/") + name).c_str(),
+                       QByteArray("old") + QByteArray(name).mid(1));
+        // A link to the very item it would replace: refused without a question.
+        ASSERT_EQ(::symlink(tree.path("dst/f3").constData(), tree.path("src/f3").constData()), 0);
+
+        VarnelViewModel window;
+        window.setReplacePause([](std::chrono::milliseconds, std::stop_token) -> QCoro::Task<bool> {
+            co_return true;
+        });
+        await(window.left().reload(Anchor::top(), PanelLocation::directory(tree.url("src/"))));
+        await(window.right().reload(Anchor::top(), PanelLocation::directory(tree.url("dst/"))));
+        PendingFileAction action{test.kind, {}, tree.url("dst/")};
+        for (const char *name : {"f1", "f2", "f3", "f4", "f5"})
+            action.sources.append(tree.url("src/").appending(QString::fromUtf8(name)));
+
+        QCoro::Task<> running = window.performFileAction(action);
+        QSignalSpy prompts(&window, &VarnelViewModel::replaceExistingPromptChanged);
+        QStringList asked;
+        for (const ReplacementChoice choice : test.answers) {
+            while (!window.replaceExistingPrompt())
+                ASSERT_TRUE(prompts.wait()) << "no replace question came";
+            asked.append(window.replaceExistingPrompt()->name);
+            window.finishReplacement(choice);
+        }
+        await(std::move(running));
+        EXPECT_FALSE(window.replaceExistingPrompt()) << "an unexpected question is open";
+        EXPECT_EQ(asked, test.asked);
+
+        for (qsizetype index = 0; index < test.destination.size(); ++index) {
+            const std::string name = "dst/f" + std::to_string(index + 1);
+            SCOPED_TRACE(name);
+            const QByteArray &expected = test.destination.at(index);
+            if (expected.isEmpty())
+                EXPECT_FALSE(pathExists(tree.path(name.c_str())));
+            else
+                EXPECT_EQ(readFile(tree.path(name.c_str())), expected);
+        }
+        EXPECT_EQ(pathExists(tree.path("src/f5")), test.sourcesLeft);
+        EXPECT_TRUE(pathExists(tree.path("src/f3")));
+        if (test.answers.last() == C::cancel) {
+            EXPECT_FALSE(window.fileActionFailure());
+        } else {
+            ASSERT_TRUE(window.fileActionFailure());
+            EXPECT_EQ(window.fileActionFailure()->message.count(u'\n'), 0);
+            EXPECT_TRUE(window.fileActionFailure()->message.contains(u"f3: "_s));
+        }
+    }
 }
 
 } // namespace
