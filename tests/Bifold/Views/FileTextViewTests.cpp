@@ -264,6 +264,21 @@ TEST(EditorTextMap, ReportedChangesThatChangeNothingLeaveTheText)
     EXPECT_EQ(map.documentLength(), 6);
 }
 
+TEST(EditorTextMap, FrameMarkersAreBreaksOfTheDocumentAndStayInTheText)
+{
+    // A text document turns U+FDD0 and U+FDD1 into block breaks, which read back as U+2029.
+    const QString text = u"a"_s + QChar(0xFDD0) + u"b"_s + QChar(0xFDD1) + u"c\r\nd"_s;
+    EditorTextMap map(text);
+    EXPECT_EQ(map.documentText(), u"a\nb\nc\nd"_s);
+    EXPECT_EQ(map.lineEnding(), u"\r\n"_s);
+    const QString reread = u"a"_s + paragraphSeparator + u"b"_s + paragraphSeparator + u"c"_s +
+                           paragraphSeparator + u"d"_s;
+    EXPECT_FALSE(map.apply(0, 7, reread));
+    // A change reported over the markers writes only what changed.
+    EXPECT_TRUE(map.apply(0, 7, reread + u"x"_s));
+    EXPECT_EQ(map.text(), text + u"x"_s);
+}
+
 class LongLineEditorTest : public EditorTest
 {
 protected:

@@ -10,10 +10,18 @@ namespace {
 constexpr QChar lineFeed = u'\n';
 constexpr QChar carriageReturn = u'\r';
 
+// U+FDD0 and U+FDD1, which a text document takes as the start and end of a frame: inserted
+// as text, each becomes a block break there, so here they count as breaks too. They keep their
+// place in the text like any break, but are never the line ending a typed Return writes.
+bool isFrameMarker(QChar c)
+{
+    return c == QChar(0xFDD0) || c == QChar(0xFDD1);
+}
+
 bool isBreak(QChar c)
 {
     return c == lineFeed || c == carriageReturn || c == QChar::LineSeparator ||
-           c == QChar::ParagraphSeparator;
+           c == QChar::ParagraphSeparator || isFrameMarker(c);
 }
 
 // The length of the break at offset in text: 2 for CR LF, 1 for another break, 0 for none.
@@ -64,7 +72,7 @@ EditorTextMap::EditorTextMap(QString text)
             offset += units;
             continue;
         }
-        if (m_lineEnding.isEmpty())
+        if (m_lineEnding.isEmpty() && !isFrameMarker(m_text[offset]))
             m_lineEnding = m_text.mid(offset, length);
         if (length == 2)
             m_wideBreaks.push_back(m_documentText.size());
