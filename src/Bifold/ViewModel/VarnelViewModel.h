@@ -515,6 +515,9 @@ private:
 
     QCoro::Task<> presentText(FileURL url, FileTextMode mode, std::stop_token stop);
     QCoro::Task<> reloadBothKeepingCursors();
+    // Writes the editor's text under the status line and, once written, reloads both panels.
+    // Answers whether it was written and the window is still there.
+    QCoro::Task<bool> saveFileText(std::shared_ptr<FileTextViewModel> editor);
     // The folder a panel stands in: its report's, its listing's, its search's; none for the
     // volume list.
     [[nodiscard]] static std::optional<FileURL> matchingFolder(const FilePanelViewModel &panel);

@@ -76,24 +76,31 @@ QCoro::Task<> VarnelViewModel::reloadBothKeepingCursors()
     co_await whenBoth(m_left->reload(Anchor::keep()), m_right->reload(Anchor::keep()));
 }
 
+QCoro::Task<bool> VarnelViewModel::saveFileText(std::shared_ptr<FileTextViewModel> editor)
+{
+    QPointer<VarnelViewModel> alive(this);
+    setFileActionStatus(u"Saving…"_s);
+    // Not stopped with the window: a save the user asked for runs to its end.
+    const bool wrote = co_await editor->saveButtonTapped();
+    if (!alive)
+        co_return false;
+    if (wrote) {
+        // The file changed on disk whichever editor is open by now.
+        co_await reloadBothKeepingCursors();
+        if (!alive)
+            co_return false;
+    }
+    setFileActionStatus(std::nullopt);
+    co_return wrote;
+}
+
 QCoro::Task<> VarnelViewModel::fileSaveButtonTapped()
 {
     // Held here as well: "Don't Save" may clear the property while the write runs.
     const std::shared_ptr<FileTextViewModel> editor = m_fileText;
     if (!editor || editor->isSaving())
         co_return;
-    QPointer<VarnelViewModel> alive(this);
-    setFileActionStatus(u"Saving…"_s);
-    // Not stopped with the window: a save the user asked for runs to its end.
-    const bool wrote = co_await editor->saveButtonTapped();
-    if (!alive)
-        co_return;
-    if (wrote) {
-        co_await reloadBothKeepingCursors();
-        if (!alive)
-            co_return;
-    }
-    setFileActionStatus(std::nullopt);
+    co_await saveFileText(editor);
 }
 
 QCoro::Task<> VarnelViewModel::saveAndCloseFileButtonTapped()
@@ -103,21 +110,11 @@ QCoro::Task<> VarnelViewModel::saveAndCloseFileButtonTapped()
         co_return;
     QPointer<VarnelViewModel> alive(this);
     editor->setIsClosePromptPresented(false);
-    setFileActionStatus(u"Saving…"_s);
-    const bool wrote = co_await editor->saveButtonTapped();
-    if (!alive)
-        co_return;
-    if (wrote) {
-        // The file changed on disk whichever editor is open by now.
-        co_await reloadBothKeepingCursors();
-        if (!alive)
-            co_return;
-        // While the write and the reloads ran the user may have dropped this editor and
-        // opened another file: only the editor that was saved may close.
-        if (m_fileText == editor)
-            setFileText(nullptr);
-    }
-    setFileActionStatus(std::nullopt);
+    const bool wrote = co_await saveFileText(editor);
+    // While the write and the reloads ran the user may have dropped this editor and opened
+    // another file: only the editor that was saved may close.
+    if (alive && wrote && m_fileText == editor)
+        setFileText(nullptr);
 }
 
 void VarnelViewModel::fileCloseButtonTapped()
