@@ -394,6 +394,15 @@ TEST_F(LongLineEditorTest, AReturnTypedAtADisplayBreakIsALineEnding)
         {"over a selected display break",
          {Qt::Key_Left, Qt::Key_Return},
          longLine(cut) + u"\r\nbcd\r\nx"_s},
+        // A selection that ends right after the break, in the emptied continued line.
+        {"typed over a selection ending in the emptied continued line",
+         {Qt::Key_Delete, Qt::Key_Delete, Qt::Key_Delete, Qt::Key_Left, Qt::Key_Left, Qt::Key_Q,
+          Qt::Key_Return},
+         longLine(cut - 1) + u"q\r\n\r\nx"_s},
+        {"a Return over a selection ending in the emptied continued line",
+         {Qt::Key_Delete, Qt::Key_Delete, Qt::Key_Delete, Qt::Key_Left, Qt::Key_Left,
+          Qt::Key_Return},
+         longLine(cut - 1) + u"\r\n\r\nx"_s},
     };
     for (const Case &test : cases) {
         SCOPED_TRACE(test.name);
