@@ -49,7 +49,8 @@ VarnelView::VarnelView(QWidget *parent)
         this, [this](VarnelKeyMonitor::Key key) { return dispatchWindowKey(*m_model, key); },
         [this](bool held) { m_bar->setShiftHeld(held); });
 
-    m_surfaces = new WindowSurfaces(*m_model, this, {});
+    // Every sheet, alert and the launcher overlay follow the model from now on.
+    new WindowSurfaces(*m_model, this, {});
 
     bindModel();
 }

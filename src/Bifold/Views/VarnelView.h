@@ -18,7 +18,6 @@ class FunctionKeyBar;
 class PaneSplitter;
 class VarnelKeyMonitor;
 class VarnelViewModel;
-class WindowSurfaces;
 struct PanelDragRelay;
 
 // The content of a main window: the two file panels side by side over the function-key bar,
@@ -96,7 +95,6 @@ private:
     FilePanelView *m_right = nullptr;
     FunctionKeyBar *m_bar = nullptr;
     VarnelKeyMonitor *m_keyMonitor = nullptr;
-    WindowSurfaces *m_surfaces = nullptr;
 };
 
 } // namespace Bifold

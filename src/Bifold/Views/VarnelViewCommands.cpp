@@ -9,6 +9,7 @@
 #include "VarnelView.h"
 
 #include <QPointer>
+#include <QTimer>
 
 #include <functional>
 #include <utility>
@@ -79,7 +80,8 @@ void VarnelView::contextCommandChosen(const PanelContextCommand &command)
         startDetached(openFile(url, command.application()));
         break;
     case PanelContextCommand::Case::chooseApplication:
-        chooseApplication(url);
+        // The chooser opens once the menu that chose it has closed.
+        QTimer::singleShot(0, this, [this, url] { chooseApplication(url); });
         break;
     case PanelContextCommand::Case::addToFavorites:
         model.favorites().addButtonTapped(url);

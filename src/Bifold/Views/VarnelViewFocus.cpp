@@ -68,11 +68,7 @@ void VarnelView::panelTapped(PanelSide side)
     setFocusedSide(side);
     // A click on a widget that does not take the focus (a bar, a button) may still move it
     // after this; the table takes it back once the click is over.
-    QTimer::singleShot(0, this, [this, side] {
-        if (m_focusedSide == side)
-            return;
-        setFocusedSide(side);
-    });
+    QTimer::singleShot(0, this, [this, side] { setFocusedSide(side); });
 }
 
 void VarnelView::restorePanelFocus()

@@ -18,6 +18,7 @@
 #include <QClipboard>
 #include <QCoroTimer>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
@@ -330,6 +331,16 @@ TEST_F(VarnelViewTest, CarriesOutTheContextCommands)
     EXPECT_EQ(m_openedWith, (QList<std::pair<FileURL, FileURL>>{{file, application}}));
     EXPECT_TRUE(m_opened.isEmpty());
     EXPECT_FALSE(model().fileActionFailure().has_value());
+
+    // "Other…" asks in a sheet once the menu is gone; a cancel opens nothing.
+    m_view->contextCommandChosen(PanelContextCommand::chooseApplication(file));
+    EXPECT_EQ(shownDialog<QFileDialog>(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownDialog<QFileDialog>() != nullptr; }));
+    auto *chooser = shownDialog<QFileDialog>();
+    EXPECT_EQ(chooser->windowTitle(), u"Choose Application"_s);
+    chooser->reject();
+    settle();
+    EXPECT_EQ(m_openedWith.size(), 1);
 
     // An empty source list and a busy window do nothing.
     m_view->contextCommandChosen(PanelContextCommand::moveSelectedToNewFolder(folder, {}));
