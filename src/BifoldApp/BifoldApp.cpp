@@ -90,7 +90,7 @@ void BifoldApp::quit()
     // half quit.
     bool isRefused = false;
     for (const QPointer<MainWindow> &window : std::as_const(m_mainWindows)) {
-        if (QWidget *sheet = window->shownSheet()) {
+        if (QWidget *sheet = window ? window->shownSheet() : nullptr) {
             window->bringForward(sheet);
             isRefused = true;
         }
